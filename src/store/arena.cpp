@@ -1,0 +1,39 @@
+#include "store/arena.h"
+
+#include <new>
+
+#include "platform/host.h"
+
+namespace vantry {
+
+StringArena::StringArena(Host& host, int max_blocks) : host_(host), max_blocks_(max_blocks) {
+  blocks_.reserve(64);
+}
+
+ArenaRef StringArena::Allocate(int size) {
+  if (size < 0 || size > kMaxRequest) return kNoRef;
+  if (size > remaining_) {
+    const int block_size = size > kOwnBlockThreshold ? size : kBlockSize;
+    std::unique_ptr<char[]> data;
+    if (BlockCount() < max_blocks_) data.reset(new (std::nothrow) char[static_cast<std::size_t>(block_size)]());
+    if (!data) {
+      host_.MessageBox("OUT OF MEMOEY", "Lorbin", MbIcon::Question, MbButtons::YesNoCancel);
+      return kNoRef;
+    }
+    blocks_.push_back({std::move(data), block_size});
+    position_ = 0;
+    remaining_ = block_size;
+  }
+  const ArenaRef ref = (static_cast<ArenaRef>(blocks_.size()) << 16) | static_cast<ArenaRef>(position_);
+  position_ += size;
+  remaining_ -= size;
+  return ref;
+}
+
+void StringArena::ReleaseAll() {
+  blocks_.clear();
+  position_ = 0;
+  remaining_ = -1;
+}
+
+}  // namespace vantry

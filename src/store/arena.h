@@ -1,0 +1,57 @@
+// The string arena: the only allocator for cards and their texts. A bump
+// allocator over zero-filled blocks; nothing is freed until ReleaseAll.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vantry {
+
+class Host;
+
+// A 32-bit reference into the arena: (block number + 1) in the high half and
+// the offset inside the block in the low half. 0 is "none". Keeping references
+// at 32 bits keeps a card record at its 182-byte size in memory too.
+using ArenaRef = std::uint32_t;
+constexpr ArenaRef kNoRef = 0;
+
+class StringArena {
+ public:
+  static constexpr int kBlockSize = 16384;
+  static constexpr int kOwnBlockThreshold = 16000;
+  static constexpr int kMaxBlocks = 1000;
+  static constexpr int kMaxRequest = 65535;
+
+  // `host` shows the out-of-memory box; `max_blocks` is lowered only by tests.
+  explicit StringArena(Host& host, int max_blocks = kMaxBlocks);
+
+  // Hands out `size` zero-filled bytes, or kNoRef after showing "OUT OF MEMOEY".
+  ArenaRef Allocate(int size);
+  void ReleaseAll();
+
+  char* Resolve(ArenaRef ref) {
+    return ref ? blocks_[(ref >> 16) - 1].data.get() + (ref & 0xFFFF) : nullptr;
+  }
+  const char* Resolve(ArenaRef ref) const {
+    return ref ? blocks_[(ref >> 16) - 1].data.get() + (ref & 0xFFFF) : nullptr;
+  }
+
+  int BlockCount() const { return static_cast<int>(blocks_.size()); }
+  int BlockSize(int i) const { return blocks_[static_cast<std::size_t>(i)].size; }
+  // Bytes left in the current block; -1 when there is no block.
+  int Remaining() const { return remaining_; }
+
+ private:
+  struct Block {
+    std::unique_ptr<char[]> data;
+    int size;
+  };
+  Host& host_;
+  int max_blocks_;
+  std::vector<Block> blocks_;
+  int position_ = 0;
+  int remaining_ = -1;
+};
+
+}  // namespace vantry

@@ -1,0 +1,190 @@
+#include "store/card_store.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/ansi.h"
+#include "platform/format.h"
+
+namespace vantry {
+namespace {
+
+int CompareNames(std::string_view last_a, std::string_view first_a, std::string_view last_b,
+                 std::string_view first_b) {
+  const int c = lstrcmp(last_a, last_b);
+  return c != 0 ? c : lstrcmp(first_a, first_b);
+}
+
+std::string_view UpToZero(const char* text, std::size_t length) {
+  const void* zero = std::memchr(text, 0, length);
+  return {text, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : length};
+}
+
+// Slots a merging insertion copies into the existing card, in this order.
+constexpr int kMergedSlots[] = {kTitle,     kIdNumber, kHomePhone, kWorkPhone, kFax,   kCellPhone,
+                                kAddress1,  kAddress2, kCity,      kState,     kZip,   kBirthDay,
+                                kEntryDate, kEmail,    kFlags,     kNote};
+
+}  // namespace
+
+CardStore::CardStore(Host& host, int max_blocks) : arena_(host, max_blocks) {}
+
+CardRef CardStore::NewCard() { return arena_.Allocate(static_cast<int>(sizeof(CardRecord))); }
+
+bool CardStore::SetText(CardRef card, int slot, std::string_view text) {
+  if (text.size() > 32767) text = text.substr(0, 32767);
+  if (text.empty()) {
+    Card(card).len[slot] = 0;
+    Card(card).text[slot] = kNoRef;
+    return true;
+  }
+  const ArenaRef ref = arena_.Allocate(static_cast<int>(text.size()) + 1);
+  if (ref == kNoRef) return false;
+  char* dst = arena_.Resolve(ref);
+  std::memcpy(dst, text.data(), text.size());
+  dst[text.size()] = '\0';
+  CardRecord& rec = Card(card);
+  rec.text[slot] = ref;
+  rec.len[slot] = static_cast<std::int16_t>(text.size());
+  return true;
+}
+
+std::string_view CardStore::RawText(CardRef card, int slot) const {
+  const CardRecord& rec = Card(card);
+  const int len = rec.len[slot];
+  if (len <= 0 || rec.text[slot] == kNoRef) return {};
+  return {arena_.Resolve(rec.text[slot]), static_cast<std::size_t>(len)};
+}
+
+std::string_view CardStore::Text(CardRef card, int slot) const {
+  const std::string_view raw = RawText(card, slot);
+  return UpToZero(raw.data(), raw.size());
+}
+
+void CardStore::InsertPlain(CardRef card) {
+  Insert(card, Text(card, kLastName), Text(card, kFirstName), Mode::kPlain);
+}
+
+bool CardStore::InsertMerging(CardRef card) {
+  return Insert(card, Text(card, kLastName), Text(card, kFirstName), Mode::kMerging);
+}
+
+void CardStore::InsertWithNames(CardRef card, std::string_view last_name, std::string_view first_name) {
+  Card(card).left = kNoCard;
+  Card(card).right = kNoCard;
+  Insert(card, last_name, first_name, Mode::kPlain);
+}
+
+bool CardStore::Insert(CardRef card, std::string_view last, std::string_view first, Mode mode) {
+  CardRecord& rec = Card(card);
+  if (root_ == kNoCard) {
+    root_ = first_ = last_ = card;
+    rec.next = rec.prev = kNoCard;
+    return false;
+  }
+  auto compare = [&](CardRef n) { return CompareNames(last, first, Text(n, kLastName), Text(n, kFirstName)); };
+
+  CardRef predecessor = kNoCard;  // last card where the descent turned right
+  CardRef successor = kNoCard;    // last card where it turned left
+  CardRef parent = kNoCard;
+  bool as_left = false;
+
+  // A card at or after the end of the list always ends up as the last card's
+  // right child, one strictly before the start as the first card's left
+  // child; take those without the descent. (A merging insertion only takes the
+  // first path for a strictly later name: an equal name merges.)
+  const int vs_last = compare(last_);
+  if (vs_last > 0 || (vs_last == 0 && mode == Mode::kPlain)) {
+    parent = predecessor = last_;
+  } else if (compare(first_) < 0) {
+    parent = successor = first_;
+    as_left = true;
+  } else {
+    CardRef n = root_;
+    while (n != kNoCard) {
+      const int c = compare(n);
+      if (c == 0 && mode == Mode::kMerging) {
+        MergeInto(n, card);
+        return true;
+      }
+      parent = n;
+      if (c < 0) {
+        successor = n;
+        as_left = true;
+        n = Card(n).left;
+      } else {
+        predecessor = n;
+        as_left = false;
+        n = Card(n).right;
+      }
+    }
+  }
+
+  if (as_left) Card(parent).left = card;
+  else Card(parent).right = card;
+  rec.next = successor;
+  rec.prev = predecessor;
+  if (successor != kNoCard) Card(successor).prev = card;
+  else last_ = card;
+  if (predecessor != kNoCard) Card(predecessor).next = card;
+  else first_ = card;
+  return false;
+}
+
+void CardStore::MergeInto(CardRef target, CardRef source) {
+  CardRecord& to = Card(target);
+  const CardRecord& from = Card(source);
+  for (int slot : kMergedSlots) {
+    if (from.len[slot] > 0) {
+      to.len[slot] = from.len[slot];
+      to.text[slot] = from.text[slot];
+    }
+  }
+}
+
+CardRef CardStore::FirstVisibleFrom(CardRef card) const {
+  while (card != kNoCard && !IsVisible(Card(card))) card = Next(card);
+  return card;
+}
+
+int CardStore::CountVisible() const {
+  int n = 0;
+  for (CardRef c = first_; c != kNoCard; c = Next(c))
+    if (IsVisible(Card(c))) ++n;
+  return n;
+}
+
+int CardStore::CountAll() const {
+  int n = 0;
+  for (CardRef c = first_; c != kNoCard; c = Next(c)) ++n;
+  return n;
+}
+
+int CardStore::Depth() const {
+  int deepest = 0;
+  std::vector<std::pair<CardRef, int>> stack;
+  if (root_ != kNoCard) stack.push_back({root_, 1});
+  while (!stack.empty()) {
+    const auto [card, depth] = stack.back();
+    stack.pop_back();
+    if (depth > deepest) deepest = depth;
+    if (Card(card).left != kNoCard) stack.push_back({Card(card).left, depth + 1});
+    if (Card(card).right != kNoCard) stack.push_back({Card(card).right, depth + 1});
+  }
+  return deepest;
+}
+
+void CardStore::Clear() {
+  arena_.ReleaseAll();
+  root_ = current_ = first_ = last_ = kNoCard;
+}
+
+bool MakeCardKey(CardStore& store, CardRef card, std::uint16_t& counter) {
+  std::string stem(store.Text(card, kLastName).substr(0, 4));
+  if (!stem.empty()) stem[0] = AnsiLower(stem[0]);
+  const std::string key = wsprintf("%s%04d", {stem, static_cast<long long>(counter)});
+  counter = static_cast<std::uint16_t>(counter + 1 > 9999 ? 0 : counter + 1);
+  return store.SetText(card, kCardKey, key);
+}
+
+}  // namespace vantry

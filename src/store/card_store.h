@@ -1,0 +1,85 @@
+// The open book's cards, in name order both as an unbalanced binary tree (for
+// insertion and name searches) and as a doubly linked list (for every walk).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "store/arena.h"
+#include "store/card.h"
+
+namespace vantry {
+
+class Host;
+
+class CardStore {
+ public:
+  explicit CardStore(Host& host, int max_blocks = StringArena::kMaxBlocks);
+
+  StringArena& arena() { return arena_; }
+  const StringArena& arena() const { return arena_; }
+
+  CardRecord& Card(CardRef ref) { return *reinterpret_cast<CardRecord*>(arena_.Resolve(ref)); }
+  const CardRecord& Card(CardRef ref) const {
+    return *reinterpret_cast<const CardRecord*>(arena_.Resolve(ref));
+  }
+
+  // A zero-filled record (no links, flag word 0, every slot empty) that is not
+  // yet in the book; kNoCard when the arena is exhausted.
+  CardRef NewCard();
+  // Stores a copy of `text` (plus a terminating zero) in `slot`; an empty text
+  // empties the slot. Texts longer than a slot can count are cut. False when
+  // the arena is exhausted (the slot is then unchanged).
+  bool SetText(CardRef card, int slot, std::string_view text);
+  // The slot's text up to its first zero byte (a Note may count its terminator).
+  std::string_view Text(CardRef card, int slot) const;
+  // Exactly the stored length's bytes.
+  std::string_view RawText(CardRef card, int slot) const;
+
+  CardRef root() const { return root_; }
+  CardRef current() const { return current_; }
+  void set_current(CardRef card) { current_ = card; }
+
+  void InsertPlain(CardRef card);
+  // Folds a card whose names equal an existing card's into that card and
+  // returns true; otherwise inserts it like InsertPlain and returns false.
+  bool InsertMerging(CardRef card);
+  // Sorts `card` by the given names instead of its own slots (the editor fills
+  // the slots afterwards).
+  void InsertWithNames(CardRef card, std::string_view last_name, std::string_view first_name);
+
+  CardRef First() const { return first_; }
+  CardRef Last() const { return last_; }
+  CardRef Next(CardRef card) const { return Card(card).next; }
+  CardRef Prev(CardRef card) const { return Card(card).prev; }
+  // The first card, from `card` onwards, whose flag word is 0.
+  CardRef FirstVisibleFrom(CardRef card) const;
+
+  int CountVisible() const;
+  int CountAll() const;
+  // Depth of the tree (0 for an empty book); used to check the writer's balancing order.
+  int Depth() const;
+
+  // Releases the arena: every card is gone, root and current card are none.
+  void Clear();
+
+ private:
+  enum class Mode { kPlain, kMerging };
+  bool Insert(CardRef card, std::string_view last, std::string_view first, Mode mode);
+  void MergeInto(CardRef target, CardRef source);
+
+  StringArena arena_;
+  CardRef root_ = kNoCard;
+  CardRef current_ = kNoCard;
+  // Ends of the list, kept so that the common in-order and reverse-order
+  // insertions take constant time; the tree they produce is the same.
+  CardRef first_ = kNoCard;
+  CardRef last_ = kNoCard;
+};
+
+// Fills slot 23 with the card key: up to four bytes of Last_Name with the first
+// lower-cased, then `counter` as four digits; advances the counter, which wraps
+// to 0 above 9999. False when the arena is exhausted.
+bool MakeCardKey(CardStore& store, CardRef card, std::uint16_t& counter);
+
+}  // namespace vantry

@@ -1,0 +1,242 @@
+#include "store/card_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ansi.h"
+#include "platform/host.h"
+
+namespace vantry {
+namespace {
+
+class CardStoreTest : public ::testing::Test {
+ protected:
+  CardRef Make(std::string_view last, std::string_view first, std::string_view phone = "") {
+    const CardRef c = store.NewCard();
+    store.SetText(c, kLastName, last);
+    store.SetText(c, kFirstName, first);
+    store.SetText(c, kHomePhone, phone);
+    return c;
+  }
+  CardRef Add(std::string_view last, std::string_view first, std::string_view phone = "") {
+    const CardRef c = Make(last, first, phone);
+    store.InsertPlain(c);
+    return c;
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> out;
+    for (CardRef c = store.First(); c != kNoCard; c = store.Next(c))
+      out.push_back(std::string(store.Text(c, kLastName)) + "," + std::string(store.Text(c, kFirstName)));
+    return out;
+  }
+  // In-order walk of the tree, iteratively.
+  std::vector<CardRef> TreeOrder() {
+    std::vector<CardRef> out, stack;
+    CardRef n = store.root();
+    while (n != kNoCard || !stack.empty()) {
+      while (n != kNoCard) {
+        stack.push_back(n);
+        n = store.Card(n).left;
+      }
+      n = stack.back();
+      stack.pop_back();
+      out.push_back(n);
+      n = store.Card(n).right;
+    }
+    return out;
+  }
+
+  ScriptedHost host;
+  CardStore store{host};
+};
+
+TEST_F(CardStoreTest, MakeCardKey) {
+  const struct { const char* last; std::uint16_t counter; const char* key; std::uint16_t after; } cases[] = {
+      {"Smith", 12, "smit0012", 13},  {"Li", 5, "li0005", 6},
+      {"O'Brien", 9999, "o'Br9999", 0}, {"SMITH", 0, "sMIT0000", 1},
+      {"\xC9mile", 77, "\xE9mil0077", 78}, {"", 3, "0003", 4}};
+  for (const auto& c : cases) {
+    const CardRef card = Make(c.last, " ");
+    std::uint16_t counter = c.counter;
+    ASSERT_TRUE(MakeCardKey(store, card, counter));
+    EXPECT_EQ(store.Text(card, kCardKey), c.key);
+    EXPECT_EQ(store.Card(card).len[kCardKey], static_cast<int>(std::string(c.key).size()));
+    EXPECT_EQ(counter, c.after);
+  }
+}
+
+TEST_F(CardStoreTest, TextsAreZeroTerminatedAndNoteMayCountTerminator) {
+  const CardRef c = Make("Smith", "John");
+  store.SetText(c, kNote, std::string("line\0", 5));
+  EXPECT_EQ(store.Card(c).len[kNote], 5);
+  EXPECT_EQ(store.Text(c, kNote), "line");
+  EXPECT_EQ(store.RawText(c, kNote).size(), 5u);
+  EXPECT_EQ(store.arena().Resolve(store.Card(c).text[kLastName])[5], '\0');
+  store.Card(c).len[kTitle] = -4;  // negative means empty
+  EXPECT_EQ(store.Text(c, kTitle), "");
+}
+
+TEST_F(CardStoreTest, EqualNamesKeepInsertionOrderAndNewFirstCard) {
+  const CardRef a = Add("Smith", "John");
+  const CardRef b = Add("Smith", "John");
+  EXPECT_EQ(store.Next(a), b);
+  EXPECT_EQ(store.Card(a).right, b);
+  const CardRef c = Add("Adams", "Ann");
+  EXPECT_EQ(store.First(), c);
+  EXPECT_EQ(store.root(), a);
+  EXPECT_EQ(store.Prev(c), kNoCard);
+  EXPECT_EQ(store.Next(c), a);
+  EXPECT_EQ(store.CountAll(), 3);
+}
+
+TEST_F(CardStoreTest, AscendingInsertionFormsRightChain) {
+  for (const char* n : {"A", "B", "C", "D"}) Add(n, " ");
+  EXPECT_EQ(store.First(), store.root());
+  EXPECT_EQ(store.Depth(), 4);
+}
+
+TEST_F(CardStoreTest, InsertWithNamesSortsByGivenNames) {
+  Add("Baker", "Bo");
+  Add("Young", "Al");
+  const CardRef c = store.NewCard();
+  store.Card(c).left = 123;  // stale links must be cleared
+  store.Card(c).right = 456;
+  store.InsertWithNames(c, "Miller", "Ann");
+  store.SetText(c, kLastName, "Miller");
+  store.SetText(c, kFirstName, "Ann");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Baker,Bo", "Miller,Ann", "Young,Al"}));
+  EXPECT_EQ(store.Card(c).left, kNoCard);
+  EXPECT_EQ(store.Card(c).right, kNoCard);
+}
+
+TEST_F(CardStoreTest, CountsSkipHiddenAndDeletedCards) {
+  EXPECT_EQ(store.CountVisible(), 0);
+  EXPECT_EQ(store.First(), kNoCard);
+  const CardRef a = Add("A", " ");
+  const CardRef b = Add("B", " ");
+  Add("C", " ");
+  store.Card(a).flags = kFlagHidden;
+  store.Card(b).flags = kFlagDeleted;
+  EXPECT_FALSE(IsVisible(store.Card(a)));
+  EXPECT_EQ(store.CountVisible(), 1);
+  EXPECT_EQ(store.CountAll(), 3);
+  EXPECT_EQ(store.FirstVisibleFrom(store.First()), store.Last());
+  store.Clear();
+  EXPECT_EQ(store.root(), kNoCard);
+  EXPECT_EQ(store.CountAll(), 0);
+}
+
+TEST_F(CardStoreTest, MergingCopiesListedSlotsOnly) {
+  const CardRef old = Make("Smith", "John", "555-1000");
+  for (auto [slot, text] : std::vector<std::pair<int, const char*>>{
+           {kWorkAdr1, "old work"}, {kUrl, "old.example"}, {kCardKey, "smit0001"},
+           {kTitle, "Dr"}, {kWorkPhone, "old work phone"}})
+    store.SetText(old, slot, text);
+  store.Card(old).mode = 1;
+  store.InsertPlain(old);
+  Add("Adams", "Ann");
+
+  const CardRef in = Make("Smith", "John", "555-2000");
+  for (auto [slot, text] : std::vector<std::pair<int, const char*>>{
+           {kWorkAdr1, "new work"}, {kUrl, "new.example"}, {kCardKey, "smit0099"}, {kEmail, "j@x.org"},
+           {kNote, "merged note"}, {kAddress1, "1 Main St"}, {kZip, "12345"}})
+    store.SetText(in, slot, text);
+  store.Card(in).mode = 0;
+  EXPECT_TRUE(store.InsertMerging(in));
+  EXPECT_EQ(store.CountAll(), 2);
+  EXPECT_EQ(store.Text(old, kHomePhone), "555-2000");
+  EXPECT_EQ(store.Text(old, kEmail), "j@x.org");
+  EXPECT_EQ(store.Text(old, kNote), "merged note");
+  EXPECT_EQ(store.Text(old, kAddress1), "1 Main St");
+  EXPECT_EQ(store.Text(old, kZip), "12345");
+  EXPECT_EQ(store.Text(old, kTitle), "Dr");                 // empty in the newcomer
+  EXPECT_EQ(store.Text(old, kWorkPhone), "old work phone");  // empty in the newcomer
+  EXPECT_EQ(store.Text(old, kWorkAdr1), "old work");        // never merged
+  EXPECT_EQ(store.Text(old, kUrl), "old.example");
+  EXPECT_EQ(store.Text(old, kCardKey), "smit0001");
+  EXPECT_EQ(store.Card(old).mode, 1);
+  EXPECT_EQ(store.Card(in).next, kNoCard);
+  EXPECT_EQ(store.Card(in).prev, kNoCard);
+
+  // Different first name or different case: separate cards.
+  EXPECT_FALSE(store.InsertMerging(Make("Smith", "Adam")));
+  EXPECT_FALSE(store.InsertMerging(Make("SMITH", "John")));
+  EXPECT_FALSE(store.InsertMerging(Make("Zorn", "Z")));
+  EXPECT_EQ(store.CountAll(), 5);
+}
+
+TEST_F(CardStoreTest, MergingIntoDeletedCardKeepsItHidden) {
+  const CardRef gone = Add("Smith", "John");
+  store.Card(gone).flags = kFlagDeleted;
+  EXPECT_TRUE(store.InsertMerging(Make("Smith", "John", "555")));
+  EXPECT_EQ(store.CountVisible(), 0);
+  EXPECT_EQ(store.Text(gone, kHomePhone), "555");
+}
+
+// Random insertion of many duplicate and case-variant names: the tree walk and
+// the list walk agree, prev mirrors next, the order is sorted, and equal names
+// keep their insertion order.
+TEST_F(CardStoreTest, RandomInsertionKeepsTreeAndListConsistent) {
+  const std::vector<std::string> lasts = {"Smith", "smith", "SMITH", "Smyth", "de Vries", "De Vries",
+                                          "\xC9mile", "Emile", "Adams", "Zed", "O'Brien", "Li"};
+  const std::vector<std::string> firsts = {"John", "john", " ", "Ann", "\xC9va", "Eva"};
+  std::mt19937 rng(20261212);
+  struct Entry { std::string last, first; int seq; CardRef card; };
+  std::vector<Entry> inserted;
+  for (int i = 0; i < 4000; ++i) {
+    Entry e{lasts[rng() % lasts.size()], firsts[rng() % firsts.size()], i, kNoCard};
+    e.card = Make(e.last, e.first, std::to_string(i));
+    store.InsertPlain(e.card);
+    inserted.push_back(e);
+  }
+  std::vector<CardRef> list;
+  CardRef prev = kNoCard;
+  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+    EXPECT_EQ(store.Prev(c), prev);
+    prev = c;
+    list.push_back(c);
+  }
+  EXPECT_EQ(store.Last(), prev);
+  EXPECT_EQ(list, TreeOrder());
+
+  std::stable_sort(inserted.begin(), inserted.end(), [](const Entry& a, const Entry& b) {
+    const int c = lstrcmp(a.last, b.last);
+    return c != 0 ? c < 0 : lstrcmp(a.first, b.first) < 0;
+  });
+  std::vector<CardRef> expected;
+  for (const auto& e : inserted) expected.push_back(e.card);
+  EXPECT_EQ(list, expected);
+}
+
+TEST_F(CardStoreTest, SortedAndReverseInsertionMatchFullDescent) {
+  // The end-of-list shortcuts must build the same links as walking the tree.
+  for (int i = 0; i < 50; ++i) Add("M" + std::to_string(100 + i), " ");
+  for (int i = 0; i < 50; ++i) Add("A" + std::to_string(200 - i), " ");
+  Add("M149", " ");  // equal to the last card: goes after it
+  EXPECT_EQ(store.Depth(), 51);
+  EXPECT_EQ(TreeOrder().size(), 101u);
+  std::vector<CardRef> list;
+  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) list.push_back(c);
+  EXPECT_EQ(list, TreeOrder());
+  EXPECT_EQ(store.Text(store.Last(), kHomePhone), "");
+  EXPECT_EQ(store.Text(store.Prev(store.Last()), kLastName), "M149");
+}
+
+TEST_F(CardStoreTest, LongChainDoesNotExhaustStack) {
+  for (int i = 0; i < 50000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "N%06d", i);
+    Add(name, " ");
+  }
+  EXPECT_EQ(store.CountAll(), 50000);
+  EXPECT_EQ(store.Depth(), 50000);
+  EXPECT_TRUE(host.messages.empty());
+}
+
+}  // namespace
+}  // namespace vantry
