@@ -1,0 +1,193 @@
+// Reading book files: the program's own "V001" files and every version of the
+// older "1.00" to "1.19" files.
+#include <algorithm>
+#include <cstring>
+
+#include "bookfile/book.h"
+#include "bookfile/byte_io.h"
+#include "bookfile/header_fields.h"
+#include "platform/files.h"
+
+namespace vantry {
+namespace {
+
+constexpr std::string_view kOwnTag = "V001";
+
+bool IsKnownTag(std::string_view tag) {
+  if (tag == kOwnTag) return true;
+  return tag.size() == 4 && tag.substr(0, 2) == "1." &&
+         ((tag[2] == '0' && tag[3] >= '0' && tag[3] <= '9') || (tag[2] == '1' && tag[3] >= '0' && tag[3] <= '9'));
+}
+
+// Reads header fields into a settings record. A field the data no longer
+// holds keeps its value; texts and fixed texts are cut to their capacity.
+class HeaderReader {
+ public:
+  explicit HeaderReader(ByteReader& r) : r_(r) {}
+
+  void Text(std::string_view, int, std::string& value, std::size_t capacity) {
+    std::uint16_t n;
+    if (!r_.U16(n) || n > r_.Remaining()) {
+      r_.Skip(n);
+      return;
+    }
+    std::string bytes(n, '\0');
+    r_.Read(bytes.data(), n);
+    const std::size_t zero = bytes.find('\0');
+    if (zero != std::string::npos) bytes.resize(zero);
+    if (bytes.size() > capacity) bytes.resize(capacity);
+    value = std::move(bytes);
+  }
+  void U16(std::string_view, std::uint16_t& value) { r_.U16(value); }
+  void I16(std::string_view, std::int16_t& value) { r_.I16(value); }
+  void Bytes(std::string_view, std::span<std::uint8_t> field) {
+    r_.Read(field.data(), field.size());  // leaves the field alone when the data ends
+  }
+  void Fixed(std::string_view, std::span<char> field) {
+    if (r_.Read(field.data(), field.size())) field.back() = '\0';  // a text that fills its field is cut to the capacity
+  }
+  void Display(int, DisplayItem& item) {
+    DisplayItem read = item;
+    if (r_.I16(read.shown) && r_.I16(read.weight)) item = read;
+  }
+  void ColumnLists(ColumnConfig& import, ColumnConfig& exported, int pool_count) {
+    Codes(import.columns.data(), kColumnCount, pool_count);
+    Codes(import.pool.data(), pool_count, pool_count);
+    Codes(exported.columns.data(), kColumnCount, pool_count);
+    Codes(exported.pool.data(), pool_count, pool_count);
+  }
+
+ private:
+  void Codes(Label* entries, int count, int pool_count) {
+    for (int i = 0; i < count; ++i) {
+      std::int16_t code;
+      if (!r_.I16(code)) return;
+      if (auto label = DecodeLabel(code, pool_count)) entries[i] = *label;
+    }
+  }
+
+  ByteReader& r_;
+};
+
+struct CardLayout {
+  std::uint16_t record_size = 0;
+  std::uint16_t slot_count = 0;
+  int mode_offset = 180;   // where the address-mode word sits in a stored image
+  bool force_usa = false;  // files before "1.11" hold USA cards only
+};
+
+enum class CardRead { kCard, kEnd, kTruncated, kOutOfMemory };
+
+CardRead ReadCard(ByteReader& r, CardStore& store, const CardLayout& layout, CardRef& out) {
+  if (r.Remaining() == 0) return CardRead::kEnd;
+  unsigned char image[kRecordImageSize] = {};
+  const std::size_t stored = std::min<std::size_t>(layout.record_size, kRecordImageSize);
+  if (!r.Read(image, stored)) return CardRead::kTruncated;
+
+  const CardRef card = store.NewCard();
+  if (card == kNoCard) return CardRead::kOutOfMemory;
+  const RecordImage fields = UnpackRecord(image);
+  CardRecord& rec = store.Card(card);
+  for (int j = 0; j < kSlotCount; ++j)
+    rec.len[j] = j < layout.slot_count && fields.len[j] > 0 ? fields.len[j] : 0;
+  rec.flags = 0;
+  rec.mode = static_cast<std::int16_t>(image[layout.mode_offset] | (image[layout.mode_offset + 1] << 8));
+  if (layout.force_usa) rec.mode = 1;
+
+  for (int j = 0; j < layout.slot_count; ++j) {
+    const int len = store.Card(card).len[j];
+    if (len <= 0) continue;
+    if (static_cast<std::size_t>(len) > r.Remaining()) return CardRead::kTruncated;
+    const ArenaRef text = store.arena().Allocate(len + 1);
+    if (text == kNoRef) return CardRead::kOutOfMemory;
+    char* dst = store.arena().Resolve(text);
+    r.Read(dst, static_cast<std::size_t>(len));
+    dst[len] = '\0';
+    store.Card(card).text[j] = text;
+  }
+  out = card;
+  return CardRead::kCard;
+}
+
+void ShowError(Host& host, std::string_view text) {
+  host.MessageBox(text, "Vantry", MbIcon::Stop, MbButtons::Ok);
+}
+
+}  // namespace
+
+LoadResult LoadBook(Book& book, const std::string& path, bool append, bool merge) {
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) {
+    ShowError(book.host, "File Does Not Exist");
+    LoadResult result;
+    result.status = LoadStatus::kCannotOpen;
+    return result;
+  }
+  return LoadBookFromBytes(book, *bytes, append, merge);
+}
+
+LoadResult LoadBookFromBytes(Book& book, std::string_view bytes, bool append, bool merge) {
+  LoadResult result;
+  CardStore& store = book.store;
+  if (!append) store.Clear();
+
+  ByteReader r(bytes);
+  char tag_bytes[4];
+  const bool have_tag = r.Read(tag_bytes, 4);
+  const std::string tag = have_tag ? std::string(tag_bytes, 4) : std::string();
+  auto refuse = [&] {
+    if (!append) store.set_current(kNoCard);
+    ShowError(book.host, "File Format Not Recognized");
+    result.status = LoadStatus::kNotRecognized;
+    result.root = store.root();
+    return result;
+  };
+  if (!have_tag || !IsKnownTag(tag)) return refuse();
+  result.tag = tag;
+
+  // The header is read into a copy, which becomes the book's settings only
+  // when opening, and only once the file proved to be a book we can read.
+  BookSettings settings = book.settings;
+  HeaderReader header(r);
+  VisitBaseHeader(header, settings, tag);
+  if (tag == kOwnTag) VisitExtension(header, settings);
+
+  CardLayout layout;
+  const bool have_layout = r.U16(layout.record_size) && r.U16(layout.slot_count);
+  if (have_layout && (layout.record_size == 0 || layout.record_size > kRecordImageSize ||
+                      layout.slot_count > kSlotCount))
+    return refuse();
+  if (!append) book.settings = std::move(settings);
+
+  layout.force_usa = tag < "1.11";
+  // Files of the 22-slot layout keep the mode word at offset 150.
+  if ((tag >= "1.13" && tag <= "1.15") || ((tag == "1.11" || tag == "1.12") && layout.record_size == 152))
+    layout.mode_offset = 150;
+
+  std::uint16_t& counter = book.settings.card_key_counter;
+  for (;;) {
+    CardRef card = kNoCard;
+    const CardRead read = have_layout ? ReadCard(r, store, layout, card) : CardRead::kEnd;
+    if (read == CardRead::kTruncated) {
+      result.truncated = true;
+      book.host.MessageBox("The book file ends in the middle of a card. The cards before it were read.",
+                           "Vantry", MbIcon::Exclamation, MbButtons::Ok);
+    }
+    if (read == CardRead::kOutOfMemory) result.status = LoadStatus::kOutOfMemory;
+    if (read != CardRead::kCard) break;
+    if (store.Card(card).len[kCardKey] <= 0 && !MakeCardKey(store, card, counter)) {
+      result.status = LoadStatus::kOutOfMemory;
+      break;
+    }
+    if (merge) store.InsertMerging(card);
+    else store.InsertPlain(card);
+    ++result.cards_read;
+  }
+
+  book.flags_selection.Clear();
+  book.settings.dialer.enable_dialing = 0;
+  result.root = store.root();
+  return result;
+}
+
+}  // namespace vantry

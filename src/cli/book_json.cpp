@@ -1,0 +1,228 @@
+#include "cli/book_json.h"
+
+#include <cstdio>
+
+#include "bookfile/header_fields.h"
+#include "platform/ansi.h"
+
+namespace vantry {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Carried byte blocks as hexadecimal, without their trailing zero bytes (the
+// JSON reader fills a shorter block up with zeros).
+std::string Hex(std::span<const std::uint8_t> bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  while (!bytes.empty() && bytes.back() == 0) bytes = bytes.first(bytes.size() - 1);
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+Json LabelList(std::span<const Label> labels) {
+  Json list = Json::array();
+  for (Label l : labels) list.push_back(l == kNoLabel ? Json(nullptr) : Json(std::string(LabelText(l))));
+  return list;
+}
+
+class DumpVisitor {
+ public:
+  explicit DumpVisitor(Json& j) : j_(j) {}
+  void Text(std::string_view name, int index, std::string& value, std::size_t) {
+    const std::string key(name);
+    if (index < 0) j_[key] = Cp1252ToUtf8(value);
+    else j_[key].push_back(Cp1252ToUtf8(value));
+  }
+  void U16(std::string_view name, std::uint16_t& value) { j_[std::string(name)] = value; }
+  void I16(std::string_view name, std::int16_t& value) { j_[std::string(name)] = value; }
+  void Bytes(std::string_view name, std::span<std::uint8_t> field) { j_[std::string(name)] = Hex(field); }
+  void Fixed(std::string_view name, std::span<char> field) { j_[std::string(name)] = Cp1252ToUtf8(FixedText(field)); }
+  void Display(int, DisplayItem& item) { j_["display"].push_back({item.shown, item.weight}); }
+  void ColumnLists(ColumnConfig& import, ColumnConfig& exported, int) {
+    j_["ImportColumns"] = LabelList(import.columns);
+    j_["ImportPool"] = LabelList(import.pool);
+    j_["ExportColumns"] = LabelList(exported.columns);
+    j_["ExportPool"] = LabelList(exported.pool);
+  }
+
+ private:
+  Json& j_;
+};
+
+// Applies the settings a JSON object names; every problem is collected.
+class BuildVisitor {
+ public:
+  BuildVisitor(const nlohmann::json& j, std::string& error) : j_(j), error_(error) {}
+
+  void Text(std::string_view name, int index, std::string& value, std::size_t capacity) {
+    const nlohmann::json* v = Find(name);
+    if (v && index >= 0) v = v->is_array() && static_cast<std::size_t>(index) < v->size() ? &(*v)[static_cast<std::size_t>(index)] : nullptr;
+    if (!v) return;
+    if (!v->is_string()) return Fail(name, "a text");
+    value = Utf8ToCp1252(v->get<std::string>()).substr(0, capacity);
+  }
+  void U16(std::string_view name, std::uint16_t& value) { Number(name, value, 0, 65535); }
+  void I16(std::string_view name, std::int16_t& value) { Number(name, value, -32768, 32767); }
+  void Bytes(std::string_view name, std::span<std::uint8_t> field) {
+    const nlohmann::json* v = Find(name);
+    if (!v) return;
+    const std::string hex = v->is_string() ? v->get<std::string>() : std::string("?");
+    if (hex.size() > field.size() * 2 || hex.size() % 2 != 0 ||
+        hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      return Fail(name, "hexadecimal bytes of at most the field's size");
+    std::fill(field.begin(), field.end(), 0);
+    for (std::size_t i = 0; i < hex.size() / 2; ++i) field[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+  }
+  void Fixed(std::string_view name, std::span<char> field) {
+    const nlohmann::json* v = Find(name);
+    if (!v) return;
+    if (!v->is_string()) return Fail(name, "a text");
+    SetFixedText(field, Utf8ToCp1252(v->get<std::string>()));
+  }
+  void Display(int index, DisplayItem& item) {
+    const nlohmann::json* v = Find("display");
+    if (!v) return;
+    if (!v->is_array()) return Fail("display", "a list of [shown, weight] pairs");
+    if (static_cast<std::size_t>(index) >= v->size()) return;
+    const nlohmann::json& pair = (*v)[static_cast<std::size_t>(index)];
+    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() || !pair[1].is_number_integer())
+      return Fail("display", "a list of [shown, weight] pairs");
+    item.shown = static_cast<std::int16_t>(pair[0].get<int>());
+    item.weight = static_cast<std::int16_t>(pair[1].get<int>());
+  }
+  void ColumnLists(ColumnConfig& import, ColumnConfig& exported, int) {
+    Labels("ImportColumns", import.columns);
+    Labels("ImportPool", import.pool);
+    Labels("ExportColumns", exported.columns);
+    Labels("ExportPool", exported.pool);
+  }
+
+ private:
+  const nlohmann::json* Find(std::string_view name) const {
+    auto it = j_.find(std::string(name));
+    return it == j_.end() ? nullptr : &*it;
+  }
+  void Fail(std::string_view name, std::string_view expected) {
+    error_ += "setting " + std::string(name) + " must be " + std::string(expected) + "\n";
+  }
+  template <class T>
+  void Number(std::string_view name, T& value, long low, long high) {
+    const nlohmann::json* v = Find(name);
+    if (!v) return;
+    if (!v->is_number_integer() || v->get<long long>() < low || v->get<long long>() > high)
+      return Fail(name, "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    value = static_cast<T>(v->get<long long>());
+  }
+  template <std::size_t N>
+  void Labels(std::string_view name, std::array<Label, N>& labels) {
+    const nlohmann::json* v = Find(name);
+    if (!v) return;
+    if (!v->is_array() || v->size() > N) return Fail(name, "a list of at most " + std::to_string(N) + " labels");
+    for (std::size_t i = 0; i < v->size(); ++i) {
+      const nlohmann::json& e = (*v)[i];
+      const Label l = e.is_string() ? LabelByText(e.get<std::string>()) : kNoLabel;
+      if (!e.is_null() && l == kNoLabel) return Fail(name, "a list of field labels or null");
+      labels[i] = l;
+    }
+  }
+
+  const nlohmann::json& j_;
+  std::string& error_;
+};
+
+}  // namespace
+
+Json SettingsToJson(BookSettings& settings) {
+  Json j = Json::object();
+  DumpVisitor v(j);
+  VisitBaseHeader(v, settings, "V001");
+  VisitExtension(v, settings);
+  return j;
+}
+
+Json BookToJson(Book& book, std::string_view tag) {
+  Json j = Json::object();
+  j["tag"] = std::string(tag);
+  j["settings"] = SettingsToJson(book.settings);
+  Json cards = Json::array();
+  const CardStore& store = book.store;
+  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+    const CardRecord& rec = store.Card(c);
+    Json fields = Json::object();
+    for (int slot = 0; slot < kLabelledSlots; ++slot) {
+      const std::string_view text = store.Text(c, slot);
+      if (rec.len[slot] > 0 && !text.empty()) fields[std::string(SlotLabel(slot))] = Cp1252ToUtf8(text);
+    }
+    cards.push_back({{"mode", rec.mode}, {"flags", rec.flags}, {"fields", std::move(fields)}});
+  }
+  j["cards"] = std::move(cards);
+  return j;
+}
+
+bool BookFromJson(Book& book, const nlohmann::json& json, std::string& error) {
+  error.clear();
+  if (!json.is_object()) {
+    error = "the JSON must be an object with \"settings\" and \"cards\"\n";
+    return false;
+  }
+  book.store.Clear();
+  book.settings = BookSettings{};
+  if (auto s = json.find("settings"); s != json.end()) {
+    if (!s->is_object()) {
+      error = "\"settings\" must be an object\n";
+      return false;
+    }
+    BuildVisitor v(*s, error);
+    VisitBaseHeader(v, book.settings, "V001");
+    VisitExtension(v, book.settings);
+  }
+  const auto cards = json.find("cards");
+  if (cards != json.end() && !cards->is_array()) error += "\"cards\" must be a list\n";
+  if (!error.empty()) return false;
+  if (cards == json.end()) return true;
+
+  CardStore& store = book.store;
+  int number = 0;
+  for (const auto& card : *cards) {
+    ++number;
+    const std::string where = "card " + std::to_string(number) + ": ";
+    const auto fields = card.is_object() ? card.find("fields") : card.end();
+    if (!card.is_object() || fields == card.end() || !fields->is_object()) {
+      error += where + "needs an object \"fields\"\n";
+      continue;
+    }
+    const CardRef c = store.NewCard();
+    if (c == kNoCard) {
+      error += where + "the book is too large\n";
+      return false;
+    }
+    for (const auto& [label, value] : fields->items()) {
+      const int slot = SlotByLabel(label);
+      if (slot < 0) error += where + "unknown field \"" + label + "\"\n";
+      else if (!value.is_string()) error += where + "field \"" + label + "\" must be a text\n";
+      else if (!store.SetText(c, slot, Utf8ToCp1252(value.get<std::string>()))) return false;
+    }
+    if (store.Card(c).len[kFirstName] <= 0) store.SetText(c, kFirstName, " ");
+    for (const char* key : {"mode", "flags"}) {
+      const auto v = card.find(key);
+      if (v == card.end()) continue;
+      if (!v->is_number_integer() || v->get<long long>() < -32768 || v->get<long long>() > 65535) {
+        error += where + "\"" + key + "\" must be a 16-bit number\n";
+        continue;
+      }
+      if (key[0] == 'm') store.Card(c).mode = static_cast<std::int16_t>(v->get<long long>());
+      else store.Card(c).flags = static_cast<std::uint16_t>(v->get<long long>());
+    }
+    if (card.find("mode") == card.end()) store.Card(c).mode = 1;
+    if (store.Card(c).len[kCardKey] <= 0) MakeCardKey(store, c, book.settings.card_key_counter);
+    store.InsertPlain(c);
+  }
+  return error.empty();
+}
+
+}  // namespace vantry
