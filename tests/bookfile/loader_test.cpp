@@ -76,9 +76,8 @@ TEST_P(LoaderVersions, ReadsCardsAndExactlyTheFieldsOfTheVersion) {
   EXPECT_EQ(book.store.Card(zeta).mode, v.forced_usa ? 1 : 0);
   EXPECT_EQ(book.store.Card(zeta).flags, 0);
   EXPECT_EQ(book.store.Card(alpha).mode, 1);
-  for (int j = v.slot_count; j < kSlotCount; ++j) {
-    if (j != kCardKey) EXPECT_EQ(book.store.Card(zeta).len[j], 0);
-  }
+  for (int j = v.slot_count; j < kSlotCount; ++j)
+    EXPECT_EQ(book.store.Card(zeta).len[j], j == kCardKey ? 8 : 0) << "slot " << j;
 
   const BookSettings& s = book.settings;
   const bool own = v.tag == "V001";
