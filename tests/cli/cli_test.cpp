@@ -1,0 +1,172 @@
+#include "cli/cli.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "bookfile/book.h"
+#include "platform/files.h"
+#include "support/book_bytes.h"
+
+namespace vantry {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("vantry_cli_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  int Run(std::vector<std::string> args) {
+    out.str("");
+    err.str("");
+    return RunCli(args, out, err);
+  }
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+
+  fs::path dir;
+  std::ostringstream out, err;
+};
+
+const char* kBookJson = R"({
+  "settings": {"RowTitle": "Für uns", "FindType": 0, "CardKeyCounter": 12,
+               "display": [[1, 2]], "ImportColumns": ["Last_Name", null, "Home_Adr3"],
+               "CarriedField6": "ff01", "ModemInit": "ATZ5"},
+  "cards": [
+    {"mode": 1, "flags": 0, "fields": {"Last_Name": "Smith", "First_Name": "John", "E_Mail": "js@example.com"}},
+    {"mode": 0, "fields": {"Last_Name": "Émile", "City": "Zürich 8001", "Note": "line 1\r\nline 2"}},
+    {"fields": {"Last_Name": "de Vries", "First_Name": "Anna", "Dummy2": "mine0001"}}
+  ]
+})";
+
+TEST_F(CliTest, HelpVersionAndWrongArguments) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(out.str().find("dump BOOK"), std::string::npos);
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(out.str().rfind("vantry-cli ", 0), 0u);
+  EXPECT_EQ(Run({}), 2);
+  EXPECT_EQ(Run({"frobnicate"}), 2);
+  EXPECT_NE(err.str().find("unknown command"), std::string::npos);
+  EXPECT_EQ(Run({"dump"}), 2);
+  EXPECT_EQ(Run({"convert", "a"}), 2);
+}
+
+TEST_F(CliTest, BuildThenDump) {
+  Write("book.json", kBookJson);
+  ASSERT_EQ(Run({"build", Path("book.json"), Path("book.vnt")}), 0) << err.str();
+  ASSERT_EQ(Run({"dump", Path("book.vnt")}), 0) << err.str();
+  const auto j = nlohmann::json::parse(out.str());
+  EXPECT_EQ(j["tag"], "V001");
+  const auto& s = j["settings"];
+  for (const char* key : {"CardKeyCounter", "FindType", "EntryMode", "EnableDialing", "LongDistancePrefix",
+                          "InternationalPrefix", "RowTitle", "ColTitle", "SimpleTitle", "ColHeaderText",
+                          "RowHeaderBody", "RowAllRecords", "IndexFileName", "CarriedField10", "display",
+                          "EmailShown"})
+    EXPECT_TRUE(s.contains(key)) << key;
+  EXPECT_EQ(s["RowTitle"], "Für uns");
+  EXPECT_EQ(s["FindType"], 0);
+  EXPECT_EQ(s["EntryMode"], 1);
+  EXPECT_EQ(s["CardKeyCounter"], 14);  // two cards needed a key
+  EXPECT_EQ(s["LongDistancePrefix"], "1");
+  EXPECT_EQ(s["InternationalPrefix"], "011");
+  EXPECT_EQ(s["ColTitle"], "Column Name List");
+  EXPECT_EQ(s["display"].size(), 10u);
+  EXPECT_EQ(s["display"][0], nlohmann::json::array({1, 2}));
+  EXPECT_EQ(s["display"][2], nlohmann::json::array({1, 4}));
+  EXPECT_EQ(s["ImportColumns"][2], "Home_Adr3");
+  EXPECT_EQ(s["CarriedField6"], "ff01");
+  EXPECT_EQ(s["ModemInit"], "ATZ5");
+
+  const auto& cards = j["cards"];
+  ASSERT_EQ(cards.size(), 3u);
+  EXPECT_EQ(cards[0]["fields"]["Last_Name"], "de Vries");
+  EXPECT_EQ(cards[0]["fields"]["Dummy2"], "mine0001");
+  EXPECT_EQ(cards[1]["fields"]["Last_Name"], "Émile");
+  EXPECT_EQ(cards[1]["fields"]["First_Name"], " ");
+  EXPECT_EQ(cards[1]["fields"]["City"], "Zürich 8001");
+  EXPECT_EQ(cards[1]["fields"]["Dummy2"], "\xC3\xA9mil0013");
+  EXPECT_EQ(cards[1]["mode"], 0);
+  EXPECT_EQ(cards[2]["fields"]["Dummy2"], "smit0012");
+  EXPECT_EQ(cards[2]["mode"], 1);
+  EXPECT_EQ(cards[2]["flags"], 0);
+  EXPECT_FALSE(cards[2]["fields"].contains("Title"));
+
+  // The dump builds back into the same book.
+  Write("again.json", out.str());
+  ASSERT_EQ(Run({"build", Path("again.json"), Path("again.vnt")}), 0) << err.str();
+  EXPECT_EQ(*ReadWholeFile(Path("again.vnt")), *ReadWholeFile(Path("book.vnt")));
+}
+
+TEST_F(CliTest, DumpLeavesOutTheCountedTerminatorOfANote) {
+  ScriptedHost host;
+  Book book(host);
+  const CardRef c = book.store.NewCard();
+  book.store.SetText(c, kLastName, "Note");
+  book.store.SetText(c, kFirstName, " ");
+  book.store.SetText(c, kNote, std::string("hello\0", 6));
+  book.store.InsertPlain(c);
+  ASSERT_TRUE(SaveBook(book, Path("note.vnt")));
+  ASSERT_EQ(Run({"dump", Path("note.vnt")}), 0);
+  EXPECT_EQ(nlohmann::json::parse(out.str())["cards"][0]["fields"]["Note"], "hello");
+}
+
+TEST_F(CliTest, ConvertOlderBook) {
+  testing::BookBytes b;
+  testing::AppendHeader(b, "1.05", testing::HeaderValues{});
+  b.U16(182).U16(27);
+  testing::AppendCard(b, {{kLastName, "Old"}, {kFirstName, "Timer"}}, 0);
+  Write("old.lrb", b.str());
+  ASSERT_EQ(Run({"convert", Path("old.lrb"), Path("new.vnt")}), 0) << err.str();
+  ASSERT_EQ(Run({"dump", Path("new.vnt")}), 0);
+  const auto j = nlohmann::json::parse(out.str());
+  EXPECT_EQ(j["tag"], "V001");
+  EXPECT_EQ(j["cards"][0]["mode"], 1);  // files before 1.11 hold USA cards
+  EXPECT_EQ(j["settings"]["CarriedField10"], "Tahoma");
+
+  EXPECT_EQ(Run({"convert", Path("old.lrb"), Path("missing-dir/new.vnt")}), 1);
+  EXPECT_NE(err.str().find("missing-dir/new.vnt"), std::string::npos);
+}
+
+TEST_F(CliTest, UnreadableInputs) {
+  EXPECT_EQ(Run({"dump", Path("absent.vnt")}), 1);
+  EXPECT_EQ(err.str(), "Vantry: File Does Not Exist\n");
+  EXPECT_EQ(out.str(), "");
+  Write("text.vnt", "hello world");
+  EXPECT_EQ(Run({"dump", Path("text.vnt")}), 1);
+  EXPECT_EQ(err.str(), "Vantry: File Format Not Recognized\n");
+  EXPECT_EQ(Run({"convert", Path("text.vnt"), Path("out.vnt")}), 1);
+  EXPECT_FALSE(fs::exists(dir / "out.vnt"));
+
+  const struct { const char* json; const char* message; } bad[] = {
+      {"{not json", "not valid JSON"},
+      {"[1, 2]", "must be an object"},
+      {R"({"cards": [{"fields": {"Nickname": "x"}}]})", "unknown field \"Nickname\""},
+      {R"({"cards": [{"fields": {"Last_Name": 5}}]})", "must be a text"},
+      {R"({"settings": {"FindType": "yes"}})", "FindType must be a whole number"},
+      {R"({"settings": {"CardKeyCounter": 70000}})", "CardKeyCounter must be a whole number"},
+      {R"({"settings": {"ImportPool": ["Nope"]}})", "ImportPool must be a list"},
+      {R"({"settings": {"CarriedField20": "0102030405"}})", "CarriedField20 must be hexadecimal"},
+      {R"({"cards": {"a": 1}})", "\"cards\" must be a list"},
+  };
+  for (const auto& c : bad) {
+    Write("bad.json", c.json);
+    EXPECT_EQ(Run({"build", Path("bad.json"), Path("bad.vnt")}), 1) << c.json;
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << c.json << " -> " << err.str();
+    EXPECT_FALSE(fs::exists(dir / "bad.vnt")) << c.json;
+  }
+}
+
+}  // namespace
+}  // namespace vantry
