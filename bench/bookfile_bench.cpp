@@ -1,0 +1,98 @@
+// Loading, saving and dumping generated books of 1,000 to 50,000 cards.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "bookfile/book.h"
+#include "cli/book_json.h"
+#include "platform/files.h"
+
+namespace vantry {
+namespace {
+
+// A book of `n` cards with the slots a typical card fills, as file bytes.
+std::string GenerateBook(int n) {
+  static ScriptedHost host;
+  Book book(host);
+  std::mt19937 rng(7);
+  static const char* kLasts[] = {"Smith", "Jones", "Miller", "Brown", "Garcia", "M\xFCller", "de Vries", "Li"};
+  static const char* kFirsts[] = {"Ann", "Bob", "Carla", "Dmitri", "\xC9mile", "Fatima", "Gus", "Hana"};
+  for (int i = 0; i < n; ++i) {
+    const CardRef c = book.store.NewCard();
+    book.store.SetText(c, kLastName, std::string(kLasts[rng() % 8]) + std::to_string(rng() % 10000));
+    book.store.SetText(c, kFirstName, kFirsts[rng() % 8]);
+    book.store.SetText(c, kHomePhone, "(555) 555-" + std::to_string(1000 + rng() % 9000));
+    book.store.SetText(c, kAddress1, std::to_string(rng() % 999) + " Main St");
+    book.store.SetText(c, kCity, "Springfield");
+    book.store.SetText(c, kEmail, "person" + std::to_string(i) + "@example.com");
+    book.store.Card(c).mode = 1;
+    MakeCardKey(book.store, c, book.settings.card_key_counter);
+    book.store.InsertPlain(c);
+  }
+  if (!host.messages.empty()) std::abort();  // the generated book must fit the arena
+  return SerializeBook(book);
+}
+
+void Report(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_LoadBook(benchmark::State& state) {
+  const std::string bytes = GenerateBook(static_cast<int>(state.range(0)));
+  ScriptedHost host;
+  for (auto _ : state) {
+    Book book(host);
+    benchmark::DoNotOptimize(LoadBookFromBytes(book, bytes, false, false).root);
+  }
+  Report(state);
+}
+
+void BM_LoadBookFromDisk(benchmark::State& state) {
+  const std::string path = (std::filesystem::temp_directory_path() / "vantry_bench_load.vnt").string();
+  WriteFileAtomically(path, GenerateBook(static_cast<int>(state.range(0))));
+  ScriptedHost host;
+  for (auto _ : state) {
+    Book book(host);
+    benchmark::DoNotOptimize(LoadBook(book, path, false, false).root);
+  }
+  std::filesystem::remove(path);
+  Report(state);
+}
+
+void BM_SaveBook(benchmark::State& state) {
+  ScriptedHost host;
+  Book book(host);
+  LoadBookFromBytes(book, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  const std::string path = (std::filesystem::temp_directory_path() / "vantry_bench_save.vnt").string();
+  for (auto _ : state) benchmark::DoNotOptimize(SaveBook(book, path));
+  std::filesystem::remove(path);
+  Report(state);
+}
+
+void BM_SerializeBook(benchmark::State& state) {
+  ScriptedHost host;
+  Book book(host);
+  LoadBookFromBytes(book, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  for (auto _ : state) benchmark::DoNotOptimize(SerializeBook(book).size());
+  Report(state);
+}
+
+void BM_DumpJson(benchmark::State& state) {
+  ScriptedHost host;
+  Book book(host);
+  LoadBookFromBytes(book, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  for (auto _ : state) benchmark::DoNotOptimize(BookToJson(book, "V001").dump(2).size());
+  Report(state);
+}
+
+BENCHMARK(BM_LoadBook)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBookFromDisk)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBook)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerializeBook)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DumpJson)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vantry
