@@ -1,0 +1,478 @@
+#include "app/app.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <filesystem>
+
+#include "platform/format.h"
+#include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_text.h"
+#include "resources/resources.h"
+#include "view/name_search.h"
+
+#ifndef VANTRY_INSTALLED_DATA_DIR
+#define VANTRY_INSTALLED_DATA_DIR "/usr/local/share/vantry"
+#endif
+
+namespace vantry {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kSection = "Book";
+
+const std::vector<FileFilter> kStandardFilters = {
+    {"Text Files (*.VNT)", "*.VNT"}, {"Database Files(*.LRB)", "*.LRB"}, {"All Files (*.*)", "*"}};
+const std::vector<FileFilter> kDatabaseFilters = {{"Database Files (*.VNT)", "*.VNT"}, {"All Files (*.*)", "*"}};
+
+// A dialog that only closes: OK and Cancel end it.
+class CloseOnlyProc : public DialogProc {
+ public:
+  void OnCommand(Dialog& dialog, int id, Notify) override {
+    if (id == kIdOk || id == kIdCancel) dialog.End(id == kIdOk ? 1 : 0);
+  }
+};
+
+}  // namespace
+
+std::vector<std::string> DefaultDataDirs(const std::string& program_dir) {
+  return {program_dir, program_dir + "/../share/vantry", VANTRY_INSTALLED_DATA_DIR};
+}
+
+App::App(QtHost& host, AppOptions options)
+    : host_(host),
+      options_(std::move(options)),
+      profile_(options_.settings_dir + "/vantry.ini"),
+      book_(host) {}
+
+App::~App() {
+  if (window_) window_->hide();
+}
+
+// ---- start-up ----
+
+bool App::StartUp() {
+  RegisterResources();
+  RegisterDialogTemplate(&NamePanelTemplate());
+  profile_.Load();
+
+  const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
+  const int caption = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  const QRect fallback(0, 0, screen.width(), screen.height() - 2 * caption - 32);
+
+  std::string name = options_.command_line_book;
+  if (name.empty()) profile_.GetString(kSection, "FileName", "", name, 80);
+  QRect placement = fallback;
+  std::string value;
+  if (profile_.GetString(kSection, "left", "", value) > 0) {
+    const int left = static_cast<int>(ParseDecimal(value));
+    const int top = profile_.GetString(kSection, "top", "", value) > 0 ? static_cast<int>(ParseDecimal(value)) : 0;
+    const bool has_right = profile_.GetString(kSection, "right", "", value) > 0;
+    const int width = has_right ? static_cast<int>(ParseDecimal(value)) - left : 0;
+    const int height =
+        profile_.GetString(kSection, "bottom", "", value) > 0 ? static_cast<int>(ParseDecimal(value)) - top : 0;
+    placement = QRect(left, top, width, height);
+  } else {
+    name.clear();  // no stored placement: a first start, which opens the demo book
+  }
+  if (profile_.GetString(kSection, "email_msg", "", value) > 0) show_email_msg = static_cast<int>(ParseDecimal(value));
+  if (profile_.GetString(kSection, "file_name_msg", "", value) > 0)
+    show_file_name_msg = static_cast<int>(ParseDecimal(value));
+  if (placement.left() < -50 || placement.width() < 300 || placement.height() < 250) placement = fallback;
+
+  window_ = std::make_unique<MainWindow>(*this, LorbinMenu(), SpeedKeys());
+  window_->setWindowTitle(QStringLiteral("Address Book"));
+  window_->setGeometry(placement);
+  host_.set_owner(window_.get());
+  EnableBookCommands(false);
+  SetStandardFilters();
+
+  view_ = std::make_unique<CardView>(book_, window_->canvas().dc());
+  panel_ = std::make_unique<NamePanel>(book_, *view_, *this);
+  view_->on_select_entry = [this](const std::string& text) { panel_->SelectEntry(text); };
+  if (options_.show) window_->show();
+  PaintNow();
+
+  QFont card_font(QStringLiteral("Times New Roman"));
+  card_font.setStyleHint(QFont::Serif);
+  for (int px = 17; px > 6; --px) {  // the largest font whose cell is 17 pixels high
+    card_font.setPixelSize(px);
+    if (QFontMetrics(card_font).height() <= 17) break;
+  }
+  window_->canvas().dc().SetCardFont(card_font);
+  ResetBookDefaults();
+
+  panel_dialog_ = host_.CreatePanel("SEL_NAME", *panel_, &window_->canvas());
+  if (panel_dialog_) {
+    panel_->Attach(panel_dialog_);
+    panel_dialog_->move(496, 2);
+    panel_dialog_->show();
+  }
+
+  if (name.empty()) name = ResolveDemoBook();
+  LoadFirstBook(name);
+  return true;
+}
+
+std::string App::ResolveDemoBook() const {
+  if (fs::exists("demo.vnt")) return "demo.vnt";
+  // Started from the desktop menu: greet the user with a copy of the
+  // installed demo book in their own data folder.
+  for (const std::string& dir : options_.data_dirs) {
+    const fs::path installed = fs::path(dir) / "demo.vnt";
+    std::error_code ec;
+    if (!fs::exists(installed, ec)) continue;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const fs::path data = xdg && *xdg ? fs::path(xdg) / "vantry" : fs::path(home ? home : ".") / ".local/share/vantry";
+    const fs::path copy = data / "demo.vnt";
+    if (!fs::exists(copy, ec)) {
+      fs::create_directories(data, ec);
+      fs::copy_file(installed, copy, ec);
+      if (ec) return installed.string();
+    }
+    return copy.string();
+  }
+  return "demo.vnt";
+}
+
+void App::LoadFirstBook(const std::string& name) {
+  {
+    WaitCursor wait(host_);
+    panel_->Reset();
+    LoadBook(book_, name, false, false);
+    view_->ComputeCardLayout();
+    view_->BlankColumns();
+  }
+  if (book_.store.root() == kNoCard) return;
+  book_path = name;
+  SetTitle();
+  panel_->ShowNameList();
+  ShowBook();
+}
+
+// The end of start-up and Open: the book's first card on the sheet.
+void App::ShowBook() {
+  EnableBookCommands(true);
+  book_.store.set_current(book_.store.First());
+  view_->ComputeCardLayout();
+  view_->BlankColumns();
+  view_->ShowSheet(book_.store.current());
+  SelectEntryByLastName();
+}
+
+void App::ResetBookDefaults() {
+  ResetBookSettings(book_.settings);
+  record_body = book_.settings.col_record_body;
+  view_->ClearSheet();
+  book_.store.set_current(kNoCard);
+  view_->ComputeCardLayout();
+}
+
+// ---- window events ----
+
+void App::OnPaint() {
+  paint_scheduled_ = false;
+  if (popup_open || ended) return;
+  view_->PaintBinderFrame();
+  if (book_.store.current() != kNoCard) {
+    view_->ShowSheet(book_.store.current());
+    SelectEntryByLastName();
+  }
+}
+
+void App::PaintNow() { OnPaint(); }
+
+void App::RequestPaint() {
+  if (paint_scheduled_) return;
+  paint_scheduled_ = true;
+  QTimer::singleShot(0, window_.get(), [this] {
+    if (paint_scheduled_) OnPaint();
+  });
+}
+
+void App::OnLButtonUp(int, int, bool, bool) {}
+void App::OnLButtonDblClk(int, int) {}
+
+void App::OnCommand(int id) {
+  if (ended) return;
+  const int modals = host_.modal_count;
+  switch (id) {
+    case kCmdHelpIndex: Help(); break;
+    case kCmdNew: New(); break;
+    case kCmdOpen: Open(); break;
+    case kCmdDelete: Delete(false); break;
+    case kCmdExit: window_->close(); break;
+    case kCmdAbout: About(); break;
+    case kCmdFindAll: FindAll(); break;
+    case kCmdDisplay: Display(); break;
+    case kCmdSave: Save(); break;
+    case kCmdSaveAs: SaveAs(true); break;
+    default: break;  // the commands of parts still to come
+  }
+  // Whatever a dialog or message box covered is painted again.
+  if (!ended && host_.modal_count != modals) RequestPaint();
+}
+
+bool App::OnClose() {
+  if (closing_ || ended) return true;
+  WriteSettings();
+  if (!SavePrompt(PendingRequest::kExit)) return ended;
+  Cleanup();
+  return true;
+}
+
+// ---- book commands ----
+
+bool App::SavePrompt(PendingRequest request) {
+  if (!dirty) return true;
+  switch (host_.MessageBox("Save changes to Data Base?", "Vantry", MbIcon::Question, MbButtons::YesNoCancel)) {
+    case MbResult::Cancel: return false;
+    case MbResult::No: return true;
+    default: break;
+  }
+  if (!book_path.empty()) return SaveTo(book_path);
+  pending = request;
+  SaveAs(false);
+  return false;
+}
+
+bool App::SaveTo(const std::string& path) {
+  if (!SaveBook(book_, path)) return false;
+  dirty = false;
+  AfterSave();
+  return true;
+}
+
+// Saving showed every hidden card again: bring the panel and sheet up to date.
+void App::AfterSave() {
+  panel_->Refill();
+  SetTitle();
+  view_->current_slot = 0;
+  if (book_.store.current() != kNoCard) {
+    view_->BlankColumns();
+    view_->ShowSheet(book_.store.current());
+    panel_->SelectEntry(EntryText(book_.store, book_.store.current()));
+  }
+}
+
+void App::New() {
+  if (!SavePrompt(PendingRequest::kNew)) return;
+  CloseBook();
+}
+
+void App::CloseBook() {
+  EnableBookCommands(false);
+  book_.store.Clear();
+  panel_->Reset();
+  view_->BlankColumns();
+  book_.store.set_current(kNoCard);
+  book_path.clear();
+  dirty = false;
+  SetTitle();
+  SetStandardFilters();
+  ResetBookDefaults();
+}
+
+void App::Open() {
+  if (!SavePrompt(PendingRequest::kOpen)) return;
+  OpenChosen();
+}
+
+void App::OpenChosen() {
+  files.filters = kStandardFilters;
+  files.filter_index = 0;
+  files.title.clear();
+  files.initial_file.clear();
+  const std::optional<std::string> chosen = host_.GetOpenFileName(files);
+  SetStandardFilters();
+  if (!chosen) return;
+  window_->setWindowTitle(QString::fromStdString(*chosen + " - " + fs::path(*chosen).filename().string()));
+  {
+    WaitCursor wait(host_);
+    panel_->Reset();
+    LoadBook(book_, *chosen, false, false);
+    view_->ComputeCardLayout();
+    view_->BlankColumns();
+    dirty = false;
+  }
+  if (book_.store.root() == kNoCard) {
+    book_.store.set_current(kNoCard);
+    EnableBookCommands(false);
+    return;
+  }
+  book_path = *chosen;
+  SetTitle();
+  panel_->ShowNameList();
+  ShowBook();
+}
+
+void App::Save() {
+  if (book_.store.root() == kNoCard) return;
+  if (book_path.empty()) SaveAs(true);
+  else SaveTo(book_path);
+}
+
+void App::SaveAs(bool from_menu) {
+  if (book_.store.root() == kNoCard) {
+    pending = PendingRequest::kNone;
+    return;
+  }
+  files.filters = kDatabaseFilters;
+  files.filter_index = 0;
+  files.title = "Address Book";
+  files.initial_file = book_path;
+  const std::optional<std::string> chosen = host_.GetSaveFileName(files);
+  files.filters = kStandardFilters;
+  files.filter_index = 0;
+  files.title.clear();
+  if (!chosen) {
+    pending = PendingRequest::kNone;
+    return;
+  }
+  const std::string previous = book_path;
+  book_path = *chosen;
+  if (!SaveTo(book_path)) {
+    // Nothing was written: the book keeps its old name, its changes and its window.
+    book_path = previous;
+    pending = PendingRequest::kNone;
+    return;
+  }
+  if (from_menu) SetTitle();
+  const PendingRequest request = pending;
+  pending = PendingRequest::kNone;
+  switch (request) {
+    case PendingRequest::kExit:
+      Cleanup();
+      window_->close();
+      break;
+    case PendingRequest::kOpen: OpenChosen(); break;
+    case PendingRequest::kNew: CloseBook(); break;
+    case PendingRequest::kNone: SetStandardFilters(); break;
+  }
+}
+
+void App::Delete(bool from_panel) {
+  CardStore& store = book_.store;
+  const CardRef card = store.current();
+  if (card == kNoCard) return;
+  std::string question = "Delete This Record?\n" + std::string(store.Text(card, kLastName));
+  const std::string_view first = store.Text(card, kFirstName);
+  if (from_panel ? first.size() > 1 : first != " ") question.append(", ").append(first);
+  if (host_.MessageBox(question, "Vantry", MbIcon::Question, MbButtons::YesNo) != MbResult::Yes) return;
+  panel_->RemoveEntry(card);
+  store.Card(card).flags = kFlagDeleted;
+  if (view_->sheet[0] != kNoCard) store.set_current(view_->sheet[0]);
+  view_->ShowSheet(store.current());
+  if (view_->sheet[0] != kNoCard) store.set_current(view_->sheet[0]);
+  view_->current_slot = 0;
+  SelectEntryByLastName();
+  dirty = true;
+  SetTitle();
+}
+
+void App::Display() {
+  if (book_.store.root() == kNoCard) return;
+  if (FindDialogTemplate("BOOKLIST")) {
+    CloseOnlyProc proc;
+    host_.RunModal("BOOKLIST", proc);
+  }
+  view_->BlankColumns();
+  const CardRef first = book_.store.FirstVisibleFrom(book_.store.First());
+  book_.store.set_current(first);
+  if (first == kNoCard) return;
+  view_->ShowSheet(first);
+  SelectEntryByLastName();
+}
+
+void App::FindAll() {
+  CardStore& store = book_.store;
+  if (store.root() == kNoCard) return;
+  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c))
+    store.Card(c).flags = static_cast<std::uint16_t>(store.Card(c).flags & ~kFlagHidden);
+  panel_->Refill();
+  view_->BlankColumns();
+  const CardRef first = store.FirstVisibleFrom(store.First());
+  store.set_current(first);
+  if (first != kNoCard) {
+    view_->ShowSheet(first);
+    SelectEntryByLastName();
+  }
+  SetTitle();
+  view_->current_slot = 0;
+}
+
+void App::About() {
+  CloseOnlyProc proc;
+  host_.RunModal("DLG_WHO", proc);
+}
+
+void App::Help() {
+  for (const std::string& dir : options_.data_dirs) {
+    const fs::path page = fs::path(dir) / "help" / "index.html";
+    std::error_code ec;
+    if (fs::exists(page, ec)) {
+      host_.OpenHelp(fs::absolute(page).string());
+      return;
+    }
+  }
+  host_.MessageBox("The help page is not installed.", "Vantry", MbIcon::Exclamation, MbButtons::Ok);
+}
+
+void App::PanelAdd() {}
+void App::PanelEdit() {}
+void App::PanelDelete() {
+  const int modals = host_.modal_count;
+  Delete(true);
+  if (host_.modal_count != modals) RequestPaint();
+}
+
+// ---- helpers ----
+
+void App::SelectEntryByLastName() {
+  const CardRef card = book_.store.current();
+  if (card != kNoCard) panel_->SelectEntry(book_.store.Text(card, kLastName));
+}
+
+std::string App::Title() const {
+  return wsprintf("Address File - %s  ( %d )", {book_path, static_cast<long long>(book_.store.CountVisible())});
+}
+
+void App::SetTitle() { window_->setWindowTitle(QString::fromStdString(Title())); }
+
+void App::EnableBookCommands(bool enabled) {
+  for (int id : kBookCommands) window_->EnableCommand(id, enabled);
+}
+
+void App::SetStandardFilters() {
+  files.filters = kStandardFilters;
+  files.filter_index = 0;
+  files.default_extension = "VNT";
+}
+
+void App::WriteSettings() {
+  const QRect r = window_->geometry();
+  profile_.SetString(kSection, "FileName", book_path);
+  profile_.SetString(kSection, "left", std::to_string(r.left()));
+  profile_.SetString(kSection, "top", std::to_string(r.top()));
+  profile_.SetString(kSection, "right", std::to_string(r.left() + r.width()));
+  profile_.SetString(kSection, "bottom", std::to_string(r.top() + r.height()));
+  profile_.SetString(kSection, "email_msg", std::to_string(show_email_msg));
+  profile_.SetString(kSection, "file_name_msg", std::to_string(show_file_name_msg));
+  std::string error;
+  if (!profile_.Save(&error))
+    host_.MessageBox("The settings could not be saved.\n" + error, "Vantry", MbIcon::Exclamation, MbButtons::Ok);
+}
+
+void App::Cleanup() {
+  ended = true;
+  closing_ = true;
+  book_.store.Clear();
+  QCoreApplication::quit();
+}
+
+}  // namespace vantry

@@ -1,0 +1,117 @@
+// The desktop program: start-up, the main window's commands and the book
+// commands (New, Open, Save, Save As, Delete, Display, Find All, Exit).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "bookfile/book.h"
+#include "platform/profile.h"
+#include "platform/qt/main_window.h"
+#include "platform/qt/qt_host.h"
+#include "view/card_view.h"
+#include "view/name_panel.h"
+
+namespace vantry {
+
+class QtDialog;
+
+struct AppOptions {
+  std::string command_line_book;  // the book named on the command line, or empty
+  std::string settings_dir;       // folder of vantry.ini
+  std::vector<std::string> data_dirs;  // where the installed demo book and help page are looked for
+  bool show = true;               // show the window (tests run without showing it)
+};
+
+enum class PendingRequest { kNone, kExit, kOpen, kNew };
+
+class App : public WindowEvents, public NamePanelHost {
+ public:
+  App(QtHost& host, AppOptions options);
+  ~App() override;
+
+  // Reads the settings file, creates the window and the name panel, and opens
+  // the first book. False when the window cannot be made.
+  bool StartUp();
+
+  // WindowEvents
+  void OnCommand(int id) override;
+  void OnPaint() override;
+  bool OnClose() override;
+  void OnLButtonUp(int x, int y, bool shift, bool control) override;
+  void OnLButtonDblClk(int x, int y) override;
+
+  // NamePanelHost
+  void PanelAdd() override;
+  void PanelEdit() override;
+  void PanelDelete() override;
+
+  MainWindow& window() { return *window_; }
+  Book& book() { return book_; }
+  CardView& view() { return *view_; }
+  NamePanel& panel() { return *panel_; }
+  QtDialog* panel_dialog() { return panel_dialog_; }
+  QtHost& host() { return host_; }
+  std::string settings_path() const { return profile_.path(); }
+
+  // State of the main window.
+  std::string book_path;
+  bool dirty = false;
+  PendingRequest pending = PendingRequest::kNone;
+  FileDialogSettings files;
+  int show_email_msg = 1;
+  int show_file_name_msg = 1;
+  std::string record_body;
+  bool popup_open = false;
+  bool ended = false;  // the program has been left (Exit, close, pending exit)
+
+  // Runs the paint request now instead of waiting for the event loop.
+  void PaintNow();
+  void RequestPaint();
+  std::string Title() const;
+
+ private:
+  void New();
+  void Open();
+  void OpenChosen();
+  void Save();
+  void SaveAs(bool from_menu);
+  void Delete(bool from_panel);
+  void Display();
+  void FindAll();
+  void About();
+  void Help();
+
+  // The save prompt: true when the command goes on now.
+  bool SavePrompt(PendingRequest request);
+  // Saves to `path`; on failure the book stays dirty (the user was told why).
+  bool SaveTo(const std::string& path);
+  void AfterSave();
+  void CloseBook();
+  void LoadFirstBook(const std::string& name);
+  void ShowBook();
+  void WriteSettings();
+  void Cleanup();
+  void SetTitle();
+  void EnableBookCommands(bool enabled);
+  void SetStandardFilters();
+  void ResetBookDefaults();
+  void SelectEntryByLastName();
+  std::string ResolveDemoBook() const;
+
+  QtHost& host_;
+  AppOptions options_;
+  ProfileFile profile_;
+  Book book_;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<CardView> view_;
+  std::unique_ptr<NamePanel> panel_;
+  QtDialog* panel_dialog_ = nullptr;
+  bool paint_scheduled_ = false;
+  bool closing_ = false;
+};
+
+// Default data folders: beside the program (a build tree) and the installed share folder.
+std::vector<std::string> DefaultDataDirs(const std::string& program_dir);
+
+}  // namespace vantry

@@ -1,0 +1,255 @@
+#include "platform/qt/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <cmath>
+
+#include "platform/qt/qt_text.h"
+
+namespace vantry {
+namespace {
+
+QColor ToColor(Rgb c) { return QColor(c.r, c.g, c.b); }
+
+constexpr QRgb kWindowGrey = qRgb(192, 192, 192);
+
+}  // namespace
+
+// ---- drawing context ----
+
+ImageDrawContext::ImageDrawContext(Canvas& canvas) : canvas_(canvas) {
+  pen_.setWidth(1);
+  pen_.setCapStyle(Qt::FlatCap);
+  pen_.setJoinStyle(Qt::MiterJoin);
+}
+
+ImageDrawContext::~ImageDrawContext() { Flush(); }
+
+QPainter& ImageDrawContext::Painter() {
+  if (!painter_) {
+    painter_ = std::make_unique<QPainter>(&canvas_.image());
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setRenderHint(QPainter::TextAntialiasing, true);
+  }
+  canvas_.update();
+  return *painter_;
+}
+
+void ImageDrawContext::Flush() { painter_.reset(); }
+
+void ImageDrawContext::SetCardFont(const QFont& font) { card_font_ = font; }
+
+void ImageDrawContext::SelectPen(int width, Rgb colour) {
+  pen_.setColor(ToColor(colour));
+  pen_.setWidth(width);
+}
+void ImageDrawContext::SelectBrush(Rgb colour) { brush_ = QBrush(ToColor(colour)); }
+void ImageDrawContext::SelectNoBrush() { brush_ = QBrush(Qt::NoBrush); }
+
+void ImageDrawContext::MoveTo(int x, int y) {
+  x_ = x;
+  y_ = y;
+}
+
+void ImageDrawContext::LineTo(int x, int y) {
+  QPainter& p = Painter();
+  p.setPen(pen_);
+  if (pen_.width() <= 1) {
+    // One-pixel lines leave out their end point.
+    const int dx = x - x_, dy = y - y_;
+    const int steps = std::max(std::abs(dx), std::abs(dy));
+    if (steps > 0) {
+      const double ex = x - static_cast<double>(dx) / steps, ey = y - static_cast<double>(dy) / steps;
+      p.drawLine(QPointF(x_, y_), QPointF(std::lround(ex), std::lround(ey)));
+    }
+  } else {
+    p.drawLine(x_, y_, x, y);
+  }
+  x_ = x;
+  y_ = y;
+}
+
+void ImageDrawContext::RoundRect(int left, int top, int right, int bottom, int ew, int eh) {
+  QPainter& p = Painter();
+  p.setPen(pen_);
+  p.setBrush(brush_);
+  const int inset = pen_.width() / 2;
+  p.drawRoundedRect(QRect(left + inset, top + inset, right - left - 1 - 2 * inset, bottom - top - 1 - 2 * inset),
+                    ew / 2.0, eh / 2.0);
+}
+
+void ImageDrawContext::Ellipse(int left, int top, int right, int bottom) {
+  QPainter& p = Painter();
+  p.setPen(pen_);
+  p.setBrush(brush_);
+  p.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+}
+
+void ImageDrawContext::Arc(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+  QPainter& p = Painter();
+  p.setPen(pen_);
+  const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+  // Qt angles grow counter-clockwise with y up; the window's y grows downwards.
+  const double a1 = std::atan2(cy - y1, x1 - cx) * 180.0 / M_PI;
+  const double a2 = std::atan2(cy - y2, x2 - cx) * 180.0 / M_PI;
+  double span = a2 - a1;
+  if (span <= 0) span += 360.0;
+  p.drawArc(QRect(left, top, right - left - 1, bottom - top - 1), static_cast<int>(std::lround(a1 * 16)),
+            static_cast<int>(std::lround(span * 16)));
+}
+
+void ImageDrawContext::FillRect(int left, int top, int right, int bottom, Rgb colour) {
+  Painter().fillRect(QRect(left, top, right - left, bottom - top), ToColor(colour));
+}
+
+void ImageDrawContext::TextOut(std::string_view text) {
+  trace.push_back({std::string(text), x_, y_, text_, background_});
+  QPainter& p = Painter();
+  p.setFont(card_font_);
+  const QFontMetrics fm(card_font_);
+  const QString q = ToQt(text);
+  const int w = fm.horizontalAdvance(q);
+  p.fillRect(QRect(x_, y_, w, fm.height()), ToColor(background_));
+  p.setPen(ToColor(text_));
+  p.drawText(QPoint(x_, y_ + fm.ascent()), q);
+  x_ += w;
+}
+
+void ImageDrawContext::SystemTextAt(int x, int y, std::string_view text) {
+  trace.push_back({std::string(text), x, y, text_, background_});
+  QPainter& p = Painter();
+  const QFont font = QApplication::font();
+  p.setFont(font);
+  const QFontMetrics fm(font);
+  const QString q = ToQt(text);
+  p.fillRect(QRect(x, y, fm.horizontalAdvance(q), fm.height()), ToColor(background_));
+  p.setPen(ToColor(text_));
+  p.drawText(QPoint(x, y + fm.ascent()), q);
+}
+
+int ImageDrawContext::TextWidth(std::string_view text) {
+  return QFontMetrics(card_font_).horizontalAdvance(ToQt(text));
+}
+
+// ---- canvas ----
+
+Canvas::Canvas(WindowEvents& events, QWidget* parent) : QWidget(parent), events_(events) {
+  image_ = QImage(1024, 768, QImage::Format_RGB32);
+  image_.fill(kWindowGrey);
+  dc_ = std::make_unique<ImageDrawContext>(*this);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void Canvas::paintEvent(QPaintEvent* e) {
+  dc_->Flush();
+  QPainter p(this);
+  p.drawImage(e->rect().topLeft(), image_, e->rect());
+}
+
+void Canvas::resizeEvent(QResizeEvent*) {
+  if (width() <= image_.width() && height() <= image_.height()) return;
+  dc_->Flush();
+  QImage bigger(std::max(width(), image_.width()), std::max(height(), image_.height()), QImage::Format_RGB32);
+  bigger.fill(kWindowGrey);
+  QPainter(&bigger).drawImage(0, 0, image_);
+  image_ = bigger;
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  const QPoint p = e->position().toPoint();
+  events_.OnLButtonUp(p.x(), p.y(), e->modifiers() & Qt::ShiftModifier, e->modifiers() & Qt::ControlModifier);
+}
+
+void Canvas::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  const QPoint p = e->position().toPoint();
+  events_.OnLButtonDblClk(p.x(), p.y());
+}
+
+// ---- main window ----
+
+MainWindow::MainWindow(WindowEvents& events, const std::vector<MenuPopup>& menu, const std::vector<Accelerator>& keys)
+    : events_(events) {
+  canvas_ = new Canvas(events, this);
+  setCentralWidget(canvas_);
+  std::map<int, QKeySequence> shortcut;
+  for (const Accelerator& a : keys) {
+    const QKeySequence seq(QString::fromLatin1(a.keys.data(), static_cast<qsizetype>(a.keys.size())));
+    shortcut[a.id] = seq;
+    accelerator_keys_.push_back(seq);
+  }
+  for (const MenuPopup& popup : menu) {
+    QMenu* m = menuBar()->addMenu(ToQt(popup.title));
+    for (const MenuItem& item : popup.items) {
+      if (item.text.empty()) {
+        m->addSeparator();
+        continue;
+      }
+      // The key hint after "\t" is shown by the shortcut itself.
+      const std::string_view label = item.text.substr(0, item.text.find('\t'));
+      QAction* action = m->addAction(ToQt(label));
+      const int id = item.id;
+      if (auto it = shortcut.find(id); it != shortcut.end()) {
+        action->setShortcut(it->second);
+        action->setShortcutContext(Qt::WindowShortcut);
+      }
+      connect(action, &QAction::triggered, this, [this, id] { events_.OnCommand(id); });
+      actions_[id] = action;
+    }
+  }
+  qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
+
+QAction* MainWindow::Action(int id) const {
+  auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+void MainWindow::EnableCommand(int id, bool enabled) {
+  if (QAction* a = Action(id)) a->setEnabled(enabled);
+}
+
+bool MainWindow::CommandEnabled(int id) const {
+  QAction* a = Action(id);
+  return a && a->isEnabled();
+}
+
+void MainWindow::Invalidate() {
+  events_.OnPaint();
+  canvas_->update();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+  if (events_.OnClose()) e->accept();
+  else e->ignore();
+}
+
+// The accelerators come before the keys of the panel inside the window, as
+// the program's keyboard model has it: Ctrl+A adds a card even while the
+// name field has the focus.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == this && widget != this) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const QKeySequence pressed(key->keyCombination());
+      for (const QKeySequence& seq : accelerator_keys_) {
+        if (seq == pressed) {
+          event->ignore();
+          return true;
+        }
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace vantry

@@ -1,0 +1,136 @@
+// The main window: a menu built from the program's menu resource with its
+// accelerators, and a client area backed by an image that the card view
+// draws into at any time.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPainter>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/draw.h"
+
+class QAction;
+
+namespace vantry {
+
+// What the window reports to the program.
+class WindowEvents {
+ public:
+  virtual ~WindowEvents() = default;
+  virtual void OnCommand(int id) = 0;
+  virtual void OnPaint() = 0;
+  virtual bool OnClose() = 0;  // false keeps the window open
+  virtual void OnLButtonUp(int x, int y, bool shift, bool control) = 0;
+  virtual void OnLButtonDblClk(int x, int y) = 0;
+};
+
+struct MenuItem {
+  std::string_view text;  // "&" marks the access key, "\t" the key hint; empty: separator
+  int id;
+};
+struct MenuPopup {
+  std::string_view title;
+  std::vector<MenuItem> items;
+};
+struct Accelerator {
+  std::string_view keys;  // in QKeySequence form, "Ctrl+A" or "Del"
+  int id;
+};
+
+class Canvas;
+
+// Draws into the canvas's backing image.
+class ImageDrawContext : public DrawContext {
+ public:
+  explicit ImageDrawContext(Canvas& canvas);
+  ~ImageDrawContext() override;
+
+  void SelectPen(int width, Rgb colour) override;
+  void SelectBrush(Rgb colour) override;
+  void SelectNoBrush() override;
+  void MoveTo(int x, int y) override;
+  void LineTo(int x, int y) override;
+  void RoundRect(int left, int top, int right, int bottom, int ellipse_w, int ellipse_h) override;
+  void Ellipse(int left, int top, int right, int bottom) override;
+  void Arc(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) override;
+  void FillRect(int left, int top, int right, int bottom, Rgb colour) override;
+  void SetTextColor(Rgb colour) override { text_ = colour; }
+  void SetBackgroundColor(Rgb colour) override { background_ = colour; }
+  void TextOut(std::string_view text) override;
+  void SystemTextAt(int x, int y, std::string_view text) override;
+  int TextWidth(std::string_view text) override;
+  int CurrentX() const override { return x_; }
+  int CurrentY() const override { return y_; }
+
+  void SetCardFont(const QFont& font);
+  const QFont& card_font() const { return card_font_; }
+  // Ends the painter so the image can be shown.
+  void Flush();
+
+  // Every text drawn since the trace was cleared, for tests.
+  struct TextTrace {
+    std::string text;
+    int x, y;
+    Rgb colour, background;
+  };
+  std::vector<TextTrace> trace;
+
+ private:
+  QPainter& Painter();
+  Canvas& canvas_;
+  std::unique_ptr<QPainter> painter_;
+  QPen pen_{Qt::black};
+  QBrush brush_{Qt::white};
+  QFont card_font_;
+  Rgb text_{0, 0, 0};
+  Rgb background_{255, 255, 255};
+  int x_ = 0, y_ = 0;
+};
+
+class Canvas : public QWidget {
+ public:
+  Canvas(WindowEvents& events, QWidget* parent);
+  QImage& image() { return image_; }
+  ImageDrawContext& dc() { return *dc_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  WindowEvents& events_;
+  QImage image_;
+  std::unique_ptr<ImageDrawContext> dc_;
+  bool painting_ = false;
+};
+
+class MainWindow : public QMainWindow {
+ public:
+  MainWindow(WindowEvents& events, const std::vector<MenuPopup>& menu, const std::vector<Accelerator>& keys);
+  ~MainWindow() override;
+
+  Canvas& canvas() { return *canvas_; }
+  void EnableCommand(int id, bool enabled);
+  bool CommandEnabled(int id) const;
+  QAction* Action(int id) const;
+  // Asks for a repaint of the client area (the program's paint request).
+  void Invalidate();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  WindowEvents& events_;
+  Canvas* canvas_;
+  std::map<int, QAction*> actions_;
+  std::vector<QKeySequence> accelerator_keys_;
+};
+
+}  // namespace vantry

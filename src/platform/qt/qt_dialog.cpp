@@ -1,0 +1,410 @@
+#include "platform/qt/qt_dialog.h"
+
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringListModel>
+#include <QTimer>
+#include <algorithm>
+
+#include "platform/qt/qt_text.h"
+
+namespace vantry {
+namespace {
+
+// The dialog font: the template's face when the system has it, else the
+// application font at the template's size.
+QFont DialogFont(const DialogTemplate& t) {
+  QFont font;
+  if (t.font_size > 0) font.setPointSize(t.font_size);
+  return font;
+}
+
+constexpr int kCaptionStrip = 18;
+
+}  // namespace
+
+QtDialog::QtDialog(const DialogTemplate& tmpl, DialogProc& proc, QWidget* parent, bool child)
+    : QDialog(parent, child ? Qt::Widget : Qt::Dialog), tmpl_(tmpl), proc_(proc), child_(child) {
+  // QDialog makes itself a window unless told again that it is a child.
+  if (child) setParent(parent, Qt::Widget);
+  setWindowTitle(ToQt(tmpl.caption));
+  setFont(DialogFont(tmpl));
+  Build();
+}
+
+QtDialog::~QtDialog() = default;
+
+void QtDialog::Build() {
+  // Dialog units: a quarter of the average character width across, an
+  // eighth of the character height down.
+  const QFontMetrics fm(font());
+  const double base_x = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
+  const double base_y = fm.height();
+  const int top = child_ ? kCaptionStrip : 0;
+  auto px = [&](int dlu) { return static_cast<int>(dlu * base_x / 4 + 0.5); };
+  auto py = [&](int dlu) { return static_cast<int>(dlu * base_y / 8 + 0.5); };
+  setFixedSize(px(tmpl_.cx), py(tmpl_.cy) + top);
+
+  if (child_) {
+    auto* caption = new QLabel(ToQt(tmpl_.caption), this);
+    caption->setGeometry(0, 0, width(), kCaptionStrip);
+    caption->setStyleSheet(QStringLiteral("background:#000080;color:white;padding-left:3px;font-weight:bold"));
+    setAutoFillBackground(true);
+  }
+
+  QButtonGroup* group = nullptr;
+  for (const ControlTemplate& t : tmpl_.controls) {
+    Control c;
+    c.kind = t.kind;
+    c.style = t.style;
+    const QString text = ToQt(t.text);
+    const QRect geometry(px(t.x), py(t.y) + top, std::max(px(t.cx), 1), std::max(py(t.cy), 1));
+    const int id = t.id;
+    switch (t.kind) {
+      case ControlKind::kStatic: {
+        auto* label = new QLabel(text, this);
+        label->setWordWrap(true);
+        label->setAlignment((t.style & kCenter ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+        c.widget = label;
+        break;
+      }
+      case ControlKind::kEdit: {
+        if (t.style & kMultiline) {
+          auto* edit = new QPlainTextEdit(this);
+          edit->setReadOnly(t.style & kReadOnly);
+          connect(edit, &QPlainTextEdit::textChanged, this, [this, id, edit] {
+            if (!syncing_ && edit->hasFocus()) Command(id, Notify::kEditChange);
+          });
+          c.widget = edit;
+        } else {
+          auto* edit = new QLineEdit(this);
+          edit->setReadOnly(t.style & kReadOnly);
+          connect(edit, &QLineEdit::textEdited, this, [this, id] { Command(id, Notify::kEditChange); });
+          c.widget = edit;
+        }
+        break;
+      }
+      case ControlKind::kCheckBox: {
+        auto* box = new QCheckBox(text, this);
+        connect(box, &QCheckBox::clicked, this, [this, id] { proc_.OnCommand(*this, id, Notify::kClicked); });
+        c.widget = box;
+        break;
+      }
+      case ControlKind::kRadioButton: {
+        auto* radio = new QRadioButton(text, this);
+        if (!group || (t.style & kGroupStart)) {
+          group = new QButtonGroup(this);
+          groups_.push_back(group);
+        }
+        group->addButton(radio);
+        connect(radio, &QRadioButton::clicked, this, [this, id] { proc_.OnCommand(*this, id, Notify::kClicked); });
+        c.widget = radio;
+        break;
+      }
+      case ControlKind::kPushButton: {
+        auto* button = new QPushButton(text, this);
+        button->setDefault(t.style & kDefaultButton);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, id] { proc_.OnCommand(*this, id, Notify::kClicked); });
+        c.widget = button;
+        break;
+      }
+      case ControlKind::kGroupBox: {
+        auto* box = new QGroupBox(text, this);
+        box->lower();
+        c.widget = box;
+        break;
+      }
+      case ControlKind::kComboBox:
+      case ControlKind::kListBox: {
+        c.model = new QStringListModel(this);
+        const bool simple = t.kind == ControlKind::kListBox || (t.style & kSimpleCombo);
+        if (simple) {
+          auto* holder = new QWidget(this);
+          int list_top = 0;
+          if (t.kind == ControlKind::kComboBox) {
+            c.edit = new QLineEdit(holder);
+            c.edit->setGeometry(0, 0, geometry.width(), c.edit->sizeHint().height());
+            list_top = c.edit->height();
+            connect(c.edit, &QLineEdit::textEdited, this, [this, id] {
+              Command(id, Notify::kEditChange);
+              Command(id, Notify::kEditUpdate);
+            });
+          }
+          c.list = new QListView(holder);
+          c.list->setModel(c.model);
+          c.list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+          c.list->setUniformItemSizes(true);  // keeps long lists fast
+          c.list->setGeometry(0, list_top, geometry.width(), std::max(geometry.height() - list_top, 10));
+          connect(c.list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                  [this, id](const QModelIndex& current) { UserSelected(id, current.isValid() ? current.row() : -1); });
+          connect(c.list, &QListView::doubleClicked, this, [this, id] { proc_.OnCommand(*this, id, Notify::kDoubleClick); });
+          c.widget = holder;
+        } else {
+          auto* combo = new QComboBox(this);
+          combo->setModel(c.model);
+          combo->setEditable(t.style & kDropDown);
+          combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+          combo->setMinimumContentsLength(4);
+          connect(combo, qOverload<int>(&QComboBox::activated), this, [this, id](int row) { UserSelected(id, row); });
+          if (combo->lineEdit()) {
+            c.edit = combo->lineEdit();
+            connect(c.edit, &QLineEdit::textEdited, this, [this, id] {
+              Command(id, Notify::kEditChange);
+              Command(id, Notify::kEditUpdate);
+            });
+          }
+          c.widget = combo;
+        }
+        break;
+      }
+    }
+    c.widget->setGeometry(geometry);
+    if (t.style & kHidden) c.widget->hide();
+    controls_.emplace(id, std::move(c));
+  }
+}
+
+void QtDialog::Initialize() { proc_.OnInit(*this); }
+
+QtDialog::Control* QtDialog::Find(int id) {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : &it->second;
+}
+const QtDialog::Control* QtDialog::Find(int id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : &it->second;
+}
+
+QWidget* QtDialog::ControlWidget(int id) const {
+  const Control* c = Find(id);
+  return c ? c->widget : nullptr;
+}
+
+std::string QtDialog::GetText(int id) const {
+  const Control* c = Find(id);
+  if (!c) return {};
+  if (c->edit) return FromQt(c->edit->text());
+  if (auto* e = qobject_cast<QLineEdit*>(c->widget)) return FromQt(e->text());
+  if (auto* e = qobject_cast<QPlainTextEdit*>(c->widget)) {
+    std::string text = FromQt(e->toPlainText());
+    std::string crlf;  // the edit control's own line ends
+    for (char ch : text) {
+      if (ch == '\n') crlf += '\r';
+      crlf += ch;
+    }
+    return crlf;
+  }
+  if (auto* l = qobject_cast<QLabel*>(c->widget)) return FromQt(l->text());
+  if (auto* b = qobject_cast<QAbstractButton*>(c->widget)) return FromQt(b->text());
+  if (qobject_cast<QComboBox*>(c->widget)) return c->cursel >= 0 ? c->items[static_cast<std::size_t>(c->cursel)] : std::string();
+  return {};
+}
+
+void QtDialog::SetText(int id, std::string_view text) {
+  Control* c = Find(id);
+  if (!c) return;
+  const QString q = ToQt(text);
+  syncing_ = true;
+  if (c->edit) c->edit->setText(q);
+  else if (auto* e = qobject_cast<QLineEdit*>(c->widget)) e->setText(q);
+  else if (auto* e = qobject_cast<QPlainTextEdit*>(c->widget)) {
+    QString plain = q;
+    plain.remove(QChar('\r'));
+    e->setPlainText(plain);
+  } else if (auto* l = qobject_cast<QLabel*>(c->widget)) l->setText(q);
+  else if (auto* b = qobject_cast<QAbstractButton*>(c->widget)) b->setText(q);
+  else if (auto* g = qobject_cast<QGroupBox*>(c->widget)) g->setTitle(q);
+  syncing_ = false;
+}
+
+bool QtDialog::IsChecked(int id) const {
+  const Control* c = Find(id);
+  auto* b = c ? qobject_cast<QAbstractButton*>(c->widget) : nullptr;
+  return b && b->isChecked();
+}
+
+void QtDialog::SetChecked(int id, bool checked) {
+  Control* c = Find(id);
+  auto* b = c ? qobject_cast<QAbstractButton*>(c->widget) : nullptr;
+  if (!b) return;
+  // Radio groups may be left with nothing checked, as the program expects.
+  QButtonGroup* g = b->group();
+  const bool exclusive = g && g->exclusive();
+  if (g && !checked) g->setExclusive(false);
+  b->setChecked(checked);
+  if (g && !checked) g->setExclusive(exclusive);
+}
+
+void QtDialog::EnableControl(int id, bool enabled) {
+  if (Control* c = Find(id)) c->widget->setEnabled(enabled);
+}
+
+void QtDialog::FocusControl(int id) {
+  Control* c = Find(id);
+  if (!c) return;
+  if (c->edit) c->edit->setFocus();
+  else c->widget->setFocus();
+}
+
+int QtDialog::AddString(int id, std::string_view text) {
+  Control* c = Find(id);
+  if (!c) return -1;
+  std::size_t at = c->items.size();
+  if (c->style & kSorted) {
+    // Entries arrive mostly in order: look at the end first.
+    if (!c->items.empty() && CompareListEntries(text, c->items.back()) < 0) {
+      at = static_cast<std::size_t>(std::upper_bound(c->items.begin(), c->items.end(), text,
+                                                     [](std::string_view a, const std::string& b) {
+                                                       return CompareListEntries(a, b) < 0;
+                                                     }) - c->items.begin());
+    }
+  }
+  c->items.insert(c->items.begin() + static_cast<std::ptrdiff_t>(at), std::string(text));
+  if (c->cursel >= static_cast<int>(at)) ++c->cursel;
+  ScheduleSync(*c);
+  return static_cast<int>(at);
+}
+
+int QtDialog::InsertString(int id, int index, std::string_view text) {
+  Control* c = Find(id);
+  if (!c) return -1;
+  if (index < 0 || index > static_cast<int>(c->items.size())) index = static_cast<int>(c->items.size());
+  c->items.insert(c->items.begin() + index, std::string(text));
+  if (c->cursel >= index) ++c->cursel;
+  ScheduleSync(*c);
+  return index;
+}
+
+int QtDialog::FindString(int id, std::string_view prefix) const {
+  const Control* c = Find(id);
+  if (!c) return -1;
+  for (std::size_t i = 0; i < c->items.size(); ++i)
+    if (EntryBeginsWith(c->items[i], prefix)) return static_cast<int>(i);
+  return -1;
+}
+
+int QtDialog::FindStringExact(int id, std::string_view text) const {
+  const Control* c = Find(id);
+  if (!c) return -1;
+  for (std::size_t i = 0; i < c->items.size(); ++i)
+    if (c->items[i] == text) return static_cast<int>(i);
+  return -1;
+}
+
+void QtDialog::SetCurSel(int id, int index) {
+  Control* c = Find(id);
+  if (!c) return;
+  c->cursel = index >= 0 && index < static_cast<int>(c->items.size()) ? index : -1;
+  ScheduleSync(*c);
+}
+
+int QtDialog::GetCurSel(int id) const {
+  const Control* c = Find(id);
+  return c ? c->cursel : -1;
+}
+
+std::string QtDialog::GetItemText(int id, int index) const {
+  const Control* c = Find(id);
+  if (!c || index < 0 || index >= static_cast<int>(c->items.size())) return {};
+  return c->items[static_cast<std::size_t>(index)];
+}
+
+void QtDialog::DeleteString(int id, int index) {
+  Control* c = Find(id);
+  if (!c || index < 0 || index >= static_cast<int>(c->items.size())) return;
+  c->items.erase(c->items.begin() + index);
+  if (c->cursel == index) c->cursel = -1;
+  else if (c->cursel > index) --c->cursel;
+  ScheduleSync(*c);
+}
+
+void QtDialog::ResetContent(int id) {
+  Control* c = Find(id);
+  if (!c) return;
+  c->items.clear();
+  c->cursel = -1;
+  ScheduleSync(*c);
+}
+
+int QtDialog::ItemCount(int id) const {
+  const Control* c = Find(id);
+  return c ? static_cast<int>(c->items.size()) : 0;
+}
+
+void QtDialog::ScheduleSync(Control& c) {
+  c.dirty = true;
+  if (sync_scheduled_) return;
+  sync_scheduled_ = true;
+  QTimer::singleShot(0, this, [this] { SyncLists(); });
+}
+
+void QtDialog::SyncLists() {
+  sync_scheduled_ = false;
+  syncing_ = true;
+  for (auto& [id, c] : controls_) {
+    if (!c.model || !c.dirty) continue;
+    c.dirty = false;
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(c.items.size()));
+    for (const auto& item : c.items) list.push_back(ToQt(item));
+    if (c.model->stringList() != list) c.model->setStringList(list);
+    if (c.list) {
+      if (c.cursel >= 0) {
+        const QModelIndex index = c.model->index(c.cursel);
+        c.list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        c.list->scrollTo(index);
+      } else {
+        c.list->selectionModel()->clear();
+      }
+    } else if (auto* combo = qobject_cast<QComboBox*>(c.widget)) {
+      const QString edit = c.edit ? c.edit->text() : QString();
+      combo->setCurrentIndex(c.cursel);
+      if (c.edit && c.cursel < 0) c.edit->setText(edit);
+    }
+  }
+  syncing_ = false;
+}
+
+void QtDialog::UserSelected(int id, int row) {
+  if (syncing_) return;
+  Control* c = Find(id);
+  if (!c) return;
+  c->cursel = row;
+  if (c->edit && row >= 0) {
+    syncing_ = true;
+    c->edit->setText(ToQt(c->items[static_cast<std::size_t>(row)]));
+    syncing_ = false;
+  }
+  proc_.OnCommand(*this, id, Notify::kSelChange);
+}
+
+void QtDialog::Command(int id, Notify code) {
+  if (Control* c = Find(id); c && code == Notify::kClicked) {
+    if (c->kind == ControlKind::kCheckBox) SetChecked(id, !IsChecked(id));
+    else if (c->kind == ControlKind::kRadioButton) SetChecked(id, true);
+  }
+  proc_.OnCommand(*this, id, code);
+}
+
+void QtDialog::End(int result) {
+  ended_ = true;
+  result_ = result;
+  if (child_) hide();
+  else if (isVisible()) done(result);
+}
+
+void QtDialog::reject() { proc_.OnCommand(*this, kIdCancel, Notify::kClicked); }
+void QtDialog::accept() { proc_.OnCommand(*this, kIdOk, Notify::kClicked); }
+
+}  // namespace vantry

@@ -1,0 +1,88 @@
+// A dialog built from a template, driven by its dialog procedure.
+#pragma once
+
+#include <QDialog>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+
+class QButtonGroup;
+class QStringListModel;
+class QLineEdit;
+class QListView;
+
+namespace vantry {
+
+class QtDialog : public QDialog, public Dialog {
+ public:
+  // A modeless dialog (`child` true) becomes a child widget of `parent` with
+  // a caption strip of its own, as a panel inside the main window.
+  QtDialog(const DialogTemplate& tmpl, DialogProc& proc, QWidget* parent, bool child);
+  ~QtDialog() override;
+
+  // Calls the procedure's initialisation; done once, before showing.
+  void Initialize();
+  int result_code() const { return result_; }
+
+  std::string_view TemplateName() const override { return tmpl_.name; }
+  std::string GetText(int id) const override;
+  void SetText(int id, std::string_view text) override;
+  bool IsChecked(int id) const override;
+  void SetChecked(int id, bool checked) override;
+  void EnableControl(int id, bool enabled) override;
+  void FocusControl(int id) override;
+  bool HasControl(int id) const override { return controls_.count(id) != 0; }
+  int AddString(int id, std::string_view text) override;
+  int InsertString(int id, int index, std::string_view text) override;
+  int FindString(int id, std::string_view prefix) const override;
+  int FindStringExact(int id, std::string_view text) const override;
+  void SetCurSel(int id, int index) override;
+  int GetCurSel(int id) const override;
+  std::string GetItemText(int id, int index) const override;
+  void DeleteString(int id, int index) override;
+  void ResetContent(int id) override;
+  int ItemCount(int id) const override;
+  void End(int result) override;
+  bool Ended() const override { return ended_; }
+  void Command(int id, Notify code) override;
+
+  QWidget* ControlWidget(int id) const;
+  // Brings the Qt lists up to date with their entries (done lazily).
+  void SyncLists();
+
+ protected:
+  void reject() override;  // Escape and the close box send Cancel to the procedure
+  void accept() override;
+
+ private:
+  struct Control {
+    ControlKind kind;
+    unsigned style;
+    QWidget* widget = nullptr;
+    QLineEdit* edit = nullptr;  // edit field of a combo box
+    QListView* list = nullptr;  // list of a simple combo or list box
+    QStringListModel* model = nullptr;
+    std::vector<std::string> items;
+    int cursel = -1;
+    bool dirty = false;
+  };
+  Control* Find(int id);
+  const Control* Find(int id) const;
+  void Build();
+  void ScheduleSync(Control& c);
+  void UserSelected(int id, int row);
+
+  const DialogTemplate& tmpl_;
+  DialogProc& proc_;
+  std::map<int, Control> controls_;
+  std::vector<QButtonGroup*> groups_;
+  bool ended_ = false;
+  int result_ = 0;
+  bool syncing_ = false;
+  bool sync_scheduled_ = false;
+  bool child_ = false;
+};
+
+}  // namespace vantry

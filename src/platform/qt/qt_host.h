@@ -1,0 +1,75 @@
+// The desktop program's host: Qt message boxes, dialogs from templates, file
+// dialogs, clipboard and help. In scripted mode (tests) nothing is shown:
+// message boxes and file dialogs take their answers from queues and modal
+// dialogs are driven by scripts, all offscreen.
+#pragma once
+
+#include <QPointer>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui_host.h"
+
+class QWidget;
+
+namespace vantry {
+
+class QtDialog;
+
+class QtHost : public UiHost {
+ public:
+  explicit QtHost(bool scripted = false) : scripted_(scripted) {}
+
+  void set_owner(QWidget* owner) { owner_ = owner; }
+  QWidget* owner() const { return owner_; }
+  bool scripted() const { return scripted_; }
+
+  MbResult MessageBox(std::string_view text, std::string_view caption, MbIcon icon, MbButtons buttons) override;
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+  int RunModal(std::string_view template_name, DialogProc& proc) override;
+  std::optional<std::string> GetOpenFileName(FileDialogSettings& settings) override;
+  std::optional<std::string> GetSaveFileName(FileDialogSettings& settings) override;
+  void SetClipboardText(std::string_view text) override;
+  void OpenHelp(const std::string& path) override;
+
+  // Creates a modeless dialog as a child panel of `parent`.
+  QtDialog* CreatePanel(std::string_view template_name, DialogProc& proc, QWidget* parent);
+
+  // Scripted mode.
+  struct Message {
+    std::string text, caption;
+    MbIcon icon;
+    MbButtons buttons;
+  };
+  struct FileRequest {
+    bool save;
+    std::string title, default_extension, initial_file;
+    std::vector<std::string> patterns;
+  };
+  std::vector<Message> messages;
+  std::deque<MbResult> answers;
+  std::vector<FileRequest> file_requests;
+  std::deque<std::optional<std::string>> file_answers;
+  std::deque<std::pair<std::string, std::function<void(Dialog&)>>> dialog_scripts;
+  std::vector<std::string> opened_dialogs;
+  std::vector<std::string> problems;  // a dialog or file request nobody scripted
+  std::string clipboard;
+  std::string help_opened;
+  int wait_depth = 0;
+  int modal_count = 0;  // message boxes, dialogs and file dialogs shown so far
+
+ private:
+  std::optional<std::string> FileDialog(FileDialogSettings& settings, bool save);
+
+  bool scripted_;
+  QPointer<QWidget> owner_;
+};
+
+// Adds `extension` to a file name typed without one.
+std::string WithDefaultExtension(const std::string& path, const std::string& extension);
+
+}  // namespace vantry

@@ -1,0 +1,68 @@
+#include "resources/resources.h"
+
+namespace vantry {
+
+const std::vector<int> kBookCommands = {kCmdSave,       kCmdSaveAs,       kCmdHtmlRecord, kCmdHtmlFrameCol,
+                                        kCmdHtmlFrameRow, kCmdHtmlSimple, kCmdExport,     kCmdDelete,
+                                        kCmdEdit,       kCmdDisplay,      kCmdFind,       kCmdFindAll};
+
+const std::vector<MenuPopup>& LorbinMenu() {
+  static const std::vector<MenuPopup> menu = {
+      {"&File",
+       {{"New\tCtrl+N", kCmdNew},
+        {"Open...\tCtrl+O", kCmdOpen},
+        {"Save\tCtrl+S", kCmdSave},
+        {"Save &As...", kCmdSaveAs},
+        {"", 0},
+        {"Write Html Active Record...", kCmdHtmlRecord},
+        {"Write Html Frame Col. Style...", kCmdHtmlFrameCol},
+        {"Write Html Frame Row Style...", kCmdHtmlFrameRow},
+        {"Write Html Simple Style...", kCmdHtmlSimple},
+        {"", 0},
+        {"Import Ascii File...", kCmdImportText},
+        {"Import Lorbin...", kCmdImportLorbin},
+        {"Export...", kCmdExport},
+        {"", 0},
+        {"E&xit", kCmdExit}}},
+      {"&Edit", {{"Add ...\tCtrl+A", kCmdAdd}, {"&Delete\tDel", kCmdDelete}, {"Edit ...\tCtrl+E", kCmdEdit}}},
+      {"&Options", {{"Display...", kCmdDisplay}, {"Mode (US / International)...", kCmdMode}}},
+      {"F&ind", {{"Find...\tCtrl+F", kCmdFind}, {"Find All\tCtrl+L", kCmdFindAll}}},
+      {"&Help", {{"&Help Index", kCmdHelpIndex}, {"About Vantry", kCmdAbout}}},
+  };
+  return menu;
+}
+
+// Ctrl+H starts the frame-row export; Backspace keeps its editing role.
+const std::vector<Accelerator>& SpeedKeys() {
+  static const std::vector<Accelerator> keys = {
+      {"Ctrl+A", kCmdAdd},          {"Ctrl+E", kCmdEdit},     {"Ctrl+F", kCmdFind},
+      {"Ctrl+H", kCmdHtmlFrameRow}, {"Ctrl+L", kCmdFindAll},  {"Ctrl+N", kCmdNew},
+      {"Ctrl+O", kCmdOpen},         {"Ctrl+S", kCmdSave},     {"Ctrl+T", kCmdHtmlRecord},
+      {"Del", kCmdDelete},
+  };
+  return keys;
+}
+
+namespace {
+
+const DialogTemplate kDlgWho = {
+    "DLG_WHO", "About Vantry", "MS Sans Serif", 8, 40, 40, 180, 96,
+    {
+        {-1, ControlKind::kStatic, "Vantry", 10, 8, 160, 10, kCenter},
+        {-1, ControlKind::kStatic, "A personal address book.", 10, 22, 160, 10, kCenter},
+        {-1, ControlKind::kStatic, "Reads and writes .VNT books and opens the older .LRB books.", 10, 36, 160, 20,
+         kCenter},
+        {-1, ControlKind::kStatic, "Free software for Linux.", 10, 58, 160, 10, kCenter},
+        {kIdOk, ControlKind::kPushButton, "OK", 65, 74, 50, 14, kDefaultButton},
+    }};
+
+}  // namespace
+
+void RegisterResources() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterDialogTemplate(&kDlgWho);
+}
+
+}  // namespace vantry

@@ -1,0 +1,105 @@
+#include "view/name_panel.h"
+
+#include "view/name_search.h"
+
+namespace vantry {
+
+const DialogTemplate& NamePanelTemplate() {
+  static const DialogTemplate tmpl = {
+      "SEL_NAME", "Record Name", "MS Sans Serif", 8, 0, 0, 72, 200,
+      {
+          {kPanelList, ControlKind::kComboBox, "", 0, 1, 70, 152, kSimpleCombo | kSorted | kVScroll},
+          {kPanelAdd, ControlKind::kPushButton, "Add", 13, 153, 39, 13},
+          {kPanelDelete, ControlKind::kPushButton, "Delete", 13, 169, 39, 13},
+          {kPanelEdit, ControlKind::kPushButton, "Edit", 13, 185, 39, 13},
+      }};
+  return tmpl;
+}
+
+void NamePanel::ShowNameList() {
+  if (!dialog_) return;
+  const CardStore& store = book_.store;
+  // The list walk gives the tree's in-order sequence.
+  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c))
+    if (IsVisible(store.Card(c))) dialog_->AddString(kPanelList, EntryText(store, c));
+}
+
+void NamePanel::Reset() {
+  if (dialog_) dialog_->ResetContent(kPanelList);
+}
+
+void NamePanel::Refill() {
+  Reset();
+  ShowNameList();
+}
+
+void NamePanel::SelectEntry(std::string_view text) {
+  if (!dialog_) return;
+  dialog_->SetCurSel(kPanelList, dialog_->FindString(kPanelList, text));
+}
+
+void NamePanel::AddEntry(CardRef card) {
+  if (dialog_) dialog_->AddString(kPanelList, EntryText(book_.store, card));
+}
+
+void NamePanel::RemoveEntry(CardRef card) {
+  if (!dialog_) return;
+  const std::string entry = EntryText(book_.store, card);
+  int index = dialog_->FindStringExact(kPanelList, entry);
+  if (index < 0) index = dialog_->FindString(kPanelList, entry);
+  if (index >= 0) dialog_->DeleteString(kPanelList, index);
+}
+
+void NamePanel::OnInit(Dialog& dialog) {
+  dialog_ = &dialog;
+  ShowNameList();
+  dialog.FocusControl(kPanelList);
+}
+
+void NamePanel::OnCommand(Dialog& dialog, int id, Notify code) {
+  CardStore& store = book_.store;
+  switch (id) {
+    case kPanelList:
+      if (code == Notify::kSelChange) {
+        host_.ClosePopupFirst();
+        const int index = dialog.GetCurSel(kPanelList);
+        if (index >= 0) {
+          FindCardByEntry(store, dialog.GetItemText(kPanelList, index));
+          view_.current_slot = 0;
+        }
+        view_.ShowSheet(store.current());
+      } else if (code == Notify::kDoubleClick) {
+        host_.ClosePopupFirst();
+        host_.PanelEdit();
+      } else if (code == Notify::kEditUpdate) {
+        host_.ClosePopupFirst();
+        if (store.root() == kNoCard) return;
+        std::string typed = dialog.GetText(kPanelList);
+        if (typed.size() > 127) typed.resize(127);
+        const int index = dialog.FindString(kPanelList, typed);
+        if (index >= 0 && index != typed_index_) {
+          FindCardByEntry(store, dialog.GetItemText(kPanelList, index));
+          typed_index_ = index;
+          view_.current_slot = 0;
+        }
+        view_.ShowSheet(store.current());
+      }
+      break;
+    case kPanelAdd:
+      host_.ClosePopupFirst();
+      host_.PanelAdd();
+      break;
+    case kPanelEdit:
+      host_.ClosePopupFirst();
+      host_.PanelEdit();
+      break;
+    case kPanelDelete:
+      host_.ClosePopupFirst();
+      host_.PanelDelete();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace vantry
