@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,6 +13,7 @@
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_text.h"
 #include "resources/resources.h"
+#include "view/display_options.h"
 #include "view/name_search.h"
 
 #ifndef VANTRY_INSTALLED_DATA_DIR
@@ -58,6 +60,7 @@ App::~App() {
 bool App::StartUp() {
   RegisterResources();
   RegisterDialogTemplate(&NamePanelTemplate());
+  RegisterDialogTemplate(&DisplayOptionsTemplate());
   profile_.Load();
 
   const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
@@ -94,6 +97,7 @@ bool App::StartUp() {
   view_ = std::make_unique<CardView>(book_, window_->canvas().dc());
   panel_ = std::make_unique<NamePanel>(book_, *view_, *this);
   view_->on_select_entry = [this](const std::string& text) { panel_->SelectEntry(text); };
+  click_ = std::make_unique<ClickHandler>(book_, *view_, window_->canvas().dc(), *this);
   if (options_.show) window_->show();
   PaintNow();
 
@@ -177,7 +181,7 @@ void App::ResetBookDefaults() {
 
 void App::OnPaint() {
   paint_scheduled_ = false;
-  if (popup_open || ended) return;
+  if (click_->popup_open() || ended) return;
   view_->PaintBinderFrame();
   if (book_.store.current() != kNoCard) {
     view_->ShowSheet(book_.store.current());
@@ -195,7 +199,13 @@ void App::RequestPaint() {
   });
 }
 
-void App::OnLButtonUp(int, int, bool, bool) {}
+void App::OnLButtonUp(int x, int y, bool, bool) {
+  if (ended || book_.store.current() == kNoCard) return;
+  const bool was_open = click_->popup_open();
+  const int modals = host_.modal_count;
+  click_->OnMainWindowClick(x, y);
+  if ((was_open && !click_->popup_open()) || host_.modal_count != modals) RequestPaint();
+}
 void App::OnLButtonDblClk(int, int) {}
 
 void App::OnCommand(int id) {
@@ -377,10 +387,8 @@ void App::Delete(bool from_panel) {
 
 void App::Display() {
   if (book_.store.root() == kNoCard) return;
-  if (FindDialogTemplate("BOOKLIST")) {
-    CloseOnlyProc proc;
-    host_.RunModal("BOOKLIST", proc);
-  }
+  DisplayOptionsProc proc(book_.settings, [this] { view_->ComputeCardLayout(); });
+  host_.RunModal("BOOKLIST", proc);
   view_->BlankColumns();
   const CardRef first = book_.store.FirstVisibleFrom(book_.store.First());
   book_.store.set_current(first);
@@ -423,6 +431,10 @@ void App::Help() {
   host_.MessageBox("The help page is not installed.", "Vantry", MbIcon::Exclamation, MbButtons::Ok);
 }
 
+void App::ClosePopupFirst() {
+  if (click_->ClosePopup()) RequestPaint();
+}
+
 void App::PanelAdd() {}
 void App::PanelEdit() {}
 void App::PanelDelete() {
@@ -430,6 +442,58 @@ void App::PanelDelete() {
   Delete(true);
   if (host_.modal_count != modals) RequestPaint();
 }
+
+// ---- clicks on the binder ----
+
+void App::OpenPopup(std::string_view text, int left, int top, int width, int height, bool scroll_bar, int) {
+  DestroyPopup();
+  auto* edit = new QPlainTextEdit(&window_->canvas());
+  QString plain = ToQt(text);
+  plain.remove(QChar('\r'));
+  edit->setPlainText(plain);
+  edit->setReadOnly(true);
+  edit->setVerticalScrollBarPolicy(scroll_bar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  edit->setGeometry(left, top, width, height);
+  edit->show();
+  popup_ = edit;
+}
+
+void App::DestroyPopup() {
+  delete popup_;
+  popup_ = nullptr;
+}
+
+PopupMetrics App::Metrics() {
+  const QFontMetrics fm(QApplication::font());
+  return {fm.averageCharWidth(), fm.height(), QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent)};
+}
+
+void App::CopyToClipboard(std::string_view text) { host_.SetClipboardText(text); }
+
+namespace {
+
+class EmailClipProc : public DialogProc {
+ public:
+  explicit EmailClipProc(int& show) : show_(show) {}
+  void OnCommand(Dialog& dialog, int id, Notify) override {
+    if (id != 1195) return;
+    if (dialog.IsChecked(1196)) show_ = 0;
+    dialog.End(1);
+  }
+
+ private:
+  int& show_;
+};
+
+}  // namespace
+
+void App::ShowEmailMessage() {
+  if (!show_email_msg) return;
+  EmailClipProc proc(show_email_msg);
+  host_.RunModal("EMAILCLIP", proc);
+}
+
+void App::SelectEntry(std::string_view text) { panel_->SelectEntry(text); }
 
 // ---- helpers ----
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bookfile/book.h"
+#include "click/click.h"
 #include "platform/profile.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/qt_host.h"
@@ -25,7 +26,7 @@ struct AppOptions {
 
 enum class PendingRequest { kNone, kExit, kOpen, kNew };
 
-class App : public WindowEvents, public NamePanelHost {
+class App : public WindowEvents, public NamePanelHost, public ClickHost {
  public:
   App(QtHost& host, AppOptions options);
   ~App() override;
@@ -45,11 +46,23 @@ class App : public WindowEvents, public NamePanelHost {
   void PanelAdd() override;
   void PanelEdit() override;
   void PanelDelete() override;
+  void ClosePopupFirst() override;
+
+  // ClickHost
+  void OpenPopup(std::string_view text, int left, int top, int width, int height, bool scroll_bar,
+                 int control_id) override;
+  void DestroyPopup() override;
+  PopupMetrics Metrics() override;
+  void CopyToClipboard(std::string_view text) override;
+  void ShowEmailMessage() override;
+  void SelectEntry(std::string_view text) override;
 
   MainWindow& window() { return *window_; }
   Book& book() { return book_; }
   CardView& view() { return *view_; }
   NamePanel& panel() { return *panel_; }
+  ClickHandler& click() { return *click_; }
+  QWidget* popup() const { return popup_; }
   QtDialog* panel_dialog() { return panel_dialog_; }
   QtHost& host() { return host_; }
   std::string settings_path() const { return profile_.path(); }
@@ -62,7 +75,6 @@ class App : public WindowEvents, public NamePanelHost {
   int show_email_msg = 1;
   int show_file_name_msg = 1;
   std::string record_body;
-  bool popup_open = false;
   bool ended = false;  // the program has been left (Exit, close, pending exit)
 
   // Runs the paint request now instead of waiting for the event loop.
@@ -106,6 +118,8 @@ class App : public WindowEvents, public NamePanelHost {
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<CardView> view_;
   std::unique_ptr<NamePanel> panel_;
+  std::unique_ptr<ClickHandler> click_;
+  QWidget* popup_ = nullptr;
   QtDialog* panel_dialog_ = nullptr;
   bool paint_scheduled_ = false;
   bool closing_ = false;

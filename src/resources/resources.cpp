@@ -56,6 +56,18 @@ const DialogTemplate kDlgWho = {
         {kIdOk, ControlKind::kPushButton, "OK", 65, 74, 50, 14, kDefaultButton},
     }};
 
+const DialogTemplate kEmailClip = {
+    "EMAILCLIP", "Email Address", "MS Sans Serif", 8, 40, 40, 200, 92,
+    {
+        {-1, ControlKind::kStatic,
+         "A mouse click was just received on the Email Address. This has caused the Email address to be copied "
+         "into the clipboard. It can now easily be pasted as an address into your Emailer. The color has also "
+         "changed indicating that this has occurred.",
+         8, 6, 184, 50},
+        {1196, ControlKind::kCheckBox, "Never Show this message again", 8, 58, 150, 10},
+        {1195, ControlKind::kPushButton, "OK", 75, 72, 50, 14, kDefaultButton},
+    }};
+
 }  // namespace
 
 void RegisterResources() {
@@ -63,6 +75,7 @@ void RegisterResources() {
   if (done) return;
   done = true;
   RegisterDialogTemplate(&kDlgWho);
+  RegisterDialogTemplate(&kEmailClip);
 }
 
 }  // namespace vantry

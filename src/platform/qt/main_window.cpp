@@ -78,9 +78,8 @@ void ImageDrawContext::RoundRect(int left, int top, int right, int bottom, int e
   QPainter& p = Painter();
   p.setPen(pen_);
   p.setBrush(brush_);
-  const int inset = pen_.width() / 2;
-  p.drawRoundedRect(QRect(left + inset, top + inset, right - left - 1 - 2 * inset, bottom - top - 1 - 2 * inset),
-                    ew / 2.0, eh / 2.0);
+  // The pen is centred on the outline, as with the classic drawing calls.
+  p.drawRoundedRect(QRect(left, top, right - left - 1, bottom - top - 1), ew / 2.0, eh / 2.0);
 }
 
 void ImageDrawContext::Ellipse(int left, int top, int right, int bottom) {
