@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <filesystem>
 #include <fstream>
 #include <memory>

@@ -1,0 +1,314 @@
+#include <QApplication>
+#include <QClipboard>
+
+#include "app_fixture.h"
+#include "resources/resources.h"
+#include "view/display_options.h"
+
+namespace vantry::testing {
+namespace {
+
+class ViewTest : public AppTest {
+ protected:
+  void StartWith(const std::vector<CardSpec>& cards) {
+    book = WriteBook("book.vnt", cards);
+    RememberBook(book);
+    Start();
+    ASSERT_EQ(app->book_path, book);
+  }
+  // Ten cards, none beginning with B.
+  void StartTen() {
+    StartWith({{"Adams", "A"}, {"Carter", "C"}, {"Davis", "D"}, {"Evans", "E"}, {"Ford", "F"}, {"Grant", "G"},
+               {"Hayes", "H"}, {"Irwin", "I"}, {"Jones", "J"}, {"Kline", "K"}});
+  }
+  void Click(int x, int y) {
+    app->OnLButtonUp(x, y, false, false);
+    Settle();
+  }
+  std::string Current() {
+    const CardRef c = app->book().store.current();
+    return c == kNoCard ? "(none)" : EntryText(app->book().store, c);
+  }
+  std::string Slot(int s) {
+    const CardRef c = app->view().sheet[static_cast<std::size_t>(s)];
+    return c == kNoCard ? "(empty)" : EntryText(app->book().store, c);
+  }
+  QRgb Pixel(int x, int y) {
+    app->window().canvas().dc().Flush();
+    return app->window().canvas().image().pixel(x, y) & 0xFFFFFF;
+  }
+  void SetNote(const std::string& last, const std::string& first, const std::string& note) {
+    app->book().store.SetText(CardNamed(last, first), kNote, note);
+    app->book().settings.display[kShowNote].shown = 1;
+    app->PaintNow();
+  }
+  std::string book;
+};
+
+TEST_F(ViewTest, FramePixels) {
+  StartTen();
+  const QRgb navy = 0x000080, black = 0, red = 0xFF0000, white = 0xFFFFFF, yellow = 0xFFFF00, green = 0x00FF00,
+             grey = 0xC0C0C0, cyan = 0x00FFFF;
+  EXPECT_EQ(Pixel(10, 40), navy);    // border, left
+  EXPECT_EQ(Pixel(100, 349), navy);  // border, bottom
+  EXPECT_EQ(Pixel(2, 10), grey);     // window background
+  EXPECT_EQ(Pixel(230, 110), red);   // ruled line between the card columns and the spine
+  EXPECT_EQ(Pixel(245, 200), navy);  // spine
+  EXPECT_EQ(Pixel(242, 200), black);
+  EXPECT_EQ(Pixel(248, 200), black);
+  EXPECT_EQ(Pixel(231, 65), black);  // a hole
+  EXPECT_EQ(Pixel(245, 51), black);  // the outermost arc of the top ring
+  EXPECT_EQ(Pixel(260, 18), green);  // body of the right arrow
+  EXPECT_EQ(Pixel(251, 12), black);  // button background
+  EXPECT_EQ(Pixel(1, 51), black);    // a letter tab cell
+  bool letter = false;
+  for (int x = 0; x < 16; ++x)
+    for (int y = 50; y < 69; ++y) letter |= Pixel(x, y) == yellow;
+  EXPECT_TRUE(letter);
+  EXPECT_EQ(Pixel(200, 60), cyan);   // highlighted box of slot 0
+  EXPECT_EQ(Pixel(200, 200), white);  // box of slot 1
+}
+
+TEST_F(ViewTest, LetterTabs) {
+  StartWith({{"aardvark", "x"}, {"Adams", "A"}, {"Carter", "C"}, {"Davis", "D"}, {"Evans", "E"}});
+  Click(5, 49 + 21 * 2 + 3);  // C
+  EXPECT_EQ(Current(), "Carter, C");
+  EXPECT_EQ(Slot(0), "Carter, C");
+  EXPECT_EQ(app->panel().dialog()->GetItemText(kPanelList, app->panel().dialog()->GetCurSel(kPanelList)), "Carter, C");
+  Click(5, 49 + 21 + 3);  // B: nobody, the sheet is shown again from the current card
+  EXPECT_EQ(Current(), "Carter, C");
+  EXPECT_EQ(Slot(0), "Carter, C");
+  Click(5, 322);  // below the strip
+  EXPECT_EQ(Current(), "Carter, C");
+  Click(5, 52);  // the top tab: the first visible card, whatever its case
+  EXPECT_EQ(Current(), "aardvark, x");
+  Click(485, 49 + 3);  // N on the right strip: nobody
+  EXPECT_EQ(Current(), "aardvark, x");
+}
+
+TEST_F(ViewTest, PagingAndSlots) {
+  StartTen();
+  EXPECT_EQ(Slot(0), "Adams, A");
+  Click(300, 100);  // slot 2
+  EXPECT_EQ(app->view().current_slot, 2);
+  EXPECT_EQ(Current(), "Davis, D");
+  Click(100, 250);  // slot 1
+  EXPECT_EQ(Current(), "Carter, C");
+  Click(100, 185);  // between the rows of the left column: nothing
+  EXPECT_EQ(Current(), "Carter, C");
+  Click(200, 15);  // left slot band: nothing
+  EXPECT_EQ(Slot(0), "Adams, A");
+  Click(233, 15);  // left arrow: the slot before
+  EXPECT_EQ(app->view().current_slot, 0);
+  Click(233, 15);  // left arrow on slot 0 of the first sheet: nothing
+  EXPECT_EQ(Slot(0), "Adams, A");
+  Click(283, 15);  // next sheet
+  EXPECT_EQ(Slot(0), "Ford, F");
+  EXPECT_EQ(Current(), "Ford, F");
+  Click(233, 15);  // left arrow on slot 0 of the second sheet: the first sheet, slot 3 highlighted
+  EXPECT_EQ(Slot(0), "Adams, A");
+  EXPECT_EQ(app->view().current_slot, 3);
+  EXPECT_EQ(Current(), "Evans, E");
+  Click(283, 15);
+  Click(283, 15);  // last sheet: Jones, Kline
+  EXPECT_EQ(Slot(0), "Jones, J");
+  EXPECT_EQ(Slot(2), "(empty)");
+  Click(283, 15);  // nothing after
+  EXPECT_EQ(Slot(0), "Jones, J");
+  Click(201, 15);  // previous sheet
+  EXPECT_EQ(Slot(0), "Ford, F");
+  Click(259, 15);
+  Click(259, 15);
+  Click(259, 15);
+  EXPECT_EQ(app->view().current_slot, 3);
+  Click(259, 15);  // right arrow on slot 3: next sheet
+  EXPECT_EQ(Slot(0), "Jones, J");
+  Click(259, 15);  // Kline is in slot 1
+  EXPECT_EQ(Current(), "Kline, K");
+  Click(259, 15);  // slot 2 is empty
+  EXPECT_EQ(Current(), "Kline, K");
+}
+
+TEST_F(ViewTest, RightArrowOnLastCardOfBookDoesNothing) {
+  StartWith({{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}});
+  Click(300, 250);  // slot 3
+  Click(259, 15);
+  EXPECT_EQ(Slot(0), "A, 1");
+  EXPECT_EQ(Current(), "D, 4");
+}
+
+TEST_F(ViewTest, PopupsCloseFirstAndKeepTheSheet) {
+  StartTen();
+  SetNote("Davis", "D", "Call\r\nafter six");
+  Click(300, 100);  // Davis in slot 2
+  ASSERT_TRUE(app->view().targets.notes.active);
+  const ClickTarget notes = app->view().targets.notes;
+  Click(notes.left + 5, notes.top + 5);
+  ASSERT_TRUE(app->click().popup_open());
+  ASSERT_NE(app->popup(), nullptr);
+  EXPECT_EQ(static_cast<QPlainTextEdit*>(app->popup())->toPlainText(), QStringLiteral("Call\nafter six"));
+  EXPECT_TRUE(static_cast<QPlainTextEdit*>(app->popup())->isReadOnly());
+  const PopupMetrics m = app->Metrics();
+  EXPECT_EQ(app->popup()->geometry(), QRect(13 * m.average_char_width, 8 * m.char_height,
+                                            m.scroll_bar_width + 46 * m.average_char_width,
+                                            5 * m.char_height - m.char_height / 2));
+
+  Click(283, 15);  // only closes the popup
+  EXPECT_FALSE(app->click().popup_open());
+  EXPECT_EQ(app->popup(), nullptr);
+  EXPECT_EQ(Slot(0), "Adams, A");
+  EXPECT_EQ(app->view().current_slot, 2);  // the repaint kept the sheet and the highlight
+  EXPECT_EQ(Current(), "Davis, D");
+  EXPECT_FALSE(app->view().keep_sheet);
+  Click(283, 15);  // now it pages
+  EXPECT_EQ(Slot(0), "Ford, F");
+}
+
+TEST_F(ViewTest, NumberPopupUnderItsTag) {
+  StartWith({{"Smith", "John", "111"}});
+  CardStore& store = app->book().store;
+  const CardRef c = CardNamed("Smith", "John");
+  store.SetText(c, kEmail, "js@example.com");
+  store.SetText(c, kFax, "333");
+  store.SetText(c, kWorkPhone, "222");
+  store.SetText(c, kCellPhone, "444");
+  for (int item : {kShowHomePhone, kShowWorkPhone, kShowFax, kShowCell}) app->book().settings.display[static_cast<std::size_t>(item)].shown = 1;
+  app->book().settings.email_shown = 1;
+  app->PaintNow();
+  const ClickTarget w = app->view().targets.work_tag;
+  ASSERT_TRUE(w.active);
+  Click(w.left + 1, w.top + 3);
+  ASSERT_TRUE(app->click().popup_open());
+  EXPECT_EQ(static_cast<QPlainTextEdit*>(app->popup())->toPlainText(), QStringLiteral("222"));
+  EXPECT_EQ(app->popup()->x(), 25);
+  EXPECT_EQ(app->popup()->y(), w.top + 20);
+  Click(400, 400);
+  // The home number itself is not a target: a click there changes nothing.
+  const int home_row = app->view().targets.work_tag.top;
+  Click(30, home_row + 5);
+  EXPECT_FALSE(app->click().popup_open());
+  EXPECT_EQ(Current(), "Smith, John");
+}
+
+TEST_F(ViewTest, EmailClickCopiesAndTurnsGreen) {
+  StartWith({{"Smith", "John"}});
+  app->book().store.SetText(CardNamed("Smith", "John"), kEmail, "js@example.com");
+  app->book().settings.email_shown = 1;
+  app->PaintNow();
+  const ClickTarget e = app->view().targets.email;
+  ASSERT_TRUE(e.active);
+  host.dialog_scripts.push_back({"EMAILCLIP", [](Dialog& d) {
+                                   EXPECT_FALSE(d.IsChecked(1196));
+                                   d.Command(1196, Notify::kClicked);
+                                   d.Command(1195, Notify::kClicked);
+                                 }});
+  app->OnLButtonUp(e.left + 2, e.top + 5, false, false);
+  EXPECT_EQ(host.clipboard, "js@example.com");
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("js@example.com"));
+  EXPECT_EQ(app->show_email_msg, 0);
+  bool green = false;
+  app->window().canvas().dc().Flush();
+  for (int x = e.left; x < e.right; ++x)
+    for (int y = e.top; y < e.top + 17; ++y) green |= (app->window().canvas().image().pixel(x, y) & 0xFFFFFF) == 0x00FF00;
+  EXPECT_TRUE(green);
+  // Switched off: no message the next time.
+  const std::size_t dialogs = host.opened_dialogs.size();
+  Settle();
+  app->OnLButtonUp(app->view().targets.email.left + 2, app->view().targets.email.top + 5, false, false);
+  EXPECT_EQ(host.opened_dialogs.size(), dialogs);
+  EXPECT_TRUE(host.problems.empty());
+}
+
+TEST_F(ViewTest, PanelChoosingAndRepaintRule) {
+  StartWith({{"Adams", "A"}, {"Smith", "John"}, {"Smith", "Anne"}, {"Young", "Y"}});
+  Dialog* panel = app->panel().dialog();
+  const int john = panel->FindStringExact(kPanelList, "Smith, John");
+  panel->SetCurSel(kPanelList, john);
+  panel->Command(kPanelList, Notify::kSelChange);
+  EXPECT_EQ(Current(), "Smith, John");
+  EXPECT_EQ(Slot(0), "Smith, John");
+  app->PaintNow();
+  EXPECT_EQ(panel->GetItemText(kPanelList, panel->GetCurSel(kPanelList)), "Smith, Anne");
+  EXPECT_EQ(Current(), "Smith, John");
+}
+
+TEST_F(ViewTest, PanelTyping) {
+  StartWith({{"Adams", "A"}, {"Smith", "John"}, {"Smith", "Anne"}, {"Young", "Y"}});
+  Dialog* panel = app->panel().dialog();
+  auto type = [&](const char* text) {
+    panel->SetText(kPanelList, text);
+    panel->Command(kPanelList, Notify::kEditUpdate);
+  };
+  type("sm");
+  EXPECT_EQ(Current(), "Smith, Anne");
+  Click(100, 250);  // the mouse moves the highlight to slot 1
+  EXPECT_EQ(Current(), "Smith, John");
+  type("smi");  // leads to the same entry: the current card stays
+  EXPECT_EQ(Current(), "Smith, John");
+  EXPECT_EQ(Slot(0), "Smith, John");
+  type("smith, j");
+  EXPECT_EQ(Current(), "Smith, John");
+  type("y");
+  EXPECT_EQ(Current(), "Young, Y");
+  type("zzz");
+  EXPECT_EQ(Current(), "Young, Y");
+}
+
+TEST_F(ViewTest, PanelDeleteInSlotTwo) {
+  StartWith({{"Adams", "A"}, {"Baker", "B"}, {"Clark", "C"}, {"Dunn", "D"}, {"Ellis", "E"}});
+  Click(300, 100);
+  ASSERT_EQ(Current(), "Clark, C");
+  host.answers = {MbResult::Yes};
+  app->panel().dialog()->Command(kPanelDelete, Notify::kClicked);
+  EXPECT_EQ(host.messages.back().text, "Delete This Record?\nClark");  // one-letter first names are left out here
+  EXPECT_EQ(Slot(0), "Adams, A");
+  EXPECT_EQ(Slot(2), "Dunn, D");
+  EXPECT_EQ(Slot(3), "Ellis, E");
+  EXPECT_EQ(app->view().current_slot, 0);
+  EXPECT_EQ(Current(), "Adams, A");
+  EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Adams, A", "Baker, B", "Dunn, D", "Ellis, E"}));
+  EXPECT_TRUE(app->dirty);
+  host.answers = {MbResult::No};
+  app->dirty = false;
+  app->panel().dialog()->Command(kPanelDelete, Notify::kClicked);
+  EXPECT_FALSE(app->dirty);
+  EXPECT_EQ(PanelEntries().size(), 4u);
+}
+
+TEST_F(ViewTest, DisplayDialog) {
+  StartTen();
+  BookSettings& s = app->book().settings;
+  s.display[kShowFlags].shown = 1;
+  s.email_shown = 1;
+  Click(300, 100);
+  host.dialog_scripts.push_back({"BOOKLIST", [](Dialog& d) {
+                                   EXPECT_TRUE(d.IsChecked(1021));  // Flags
+                                   EXPECT_TRUE(d.IsChecked(1001));  // Email
+                                   EXPECT_TRUE(d.IsChecked(104));
+                                   EXPECT_TRUE(d.IsChecked(100));
+                                   EXPECT_FALSE(d.IsChecked(1020));
+                                   d.Command(109, Notify::kClicked);
+                                 }});
+  app->OnCommand(kCmdDisplay);
+  EXPECT_EQ(Current(), "Adams, A");  // Cancel still shows the first visible card
+  EXPECT_EQ(s.display[kShowFlags].shown, 1);
+
+  host.dialog_scripts.push_back({"BOOKLIST", [](Dialog& d) {
+                                   d.SetChecked(1021, false);
+                                   d.SetChecked(1001, false);
+                                   d.SetChecked(1020, true);  // Birthday
+                                   d.SetChecked(105, true);   // Work Address
+                                   d.Command(108, Notify::kClicked);
+                                 }});
+  app->OnCommand(kCmdDisplay);
+  EXPECT_EQ(s.display[kShowBirthday].shown, 1);
+  EXPECT_EQ(s.display[kShowWorkAddress].shown, 1);
+  EXPECT_EQ(s.email_shown, 0);
+  EXPECT_EQ(app->view().raise(), 20);
+  EXPECT_EQ(app->view().Rows(), 7);
+  EXPECT_FALSE(app->dirty);
+  EXPECT_TRUE(host.problems.empty());
+}
+
+}  // namespace
+}  // namespace vantry::testing
