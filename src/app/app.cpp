@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "find/find.h"
 #include "platform/format.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_text.h"
@@ -400,8 +401,7 @@ void App::Display() {
 void App::FindAll() {
   CardStore& store = book_.store;
   if (store.root() == kNoCard) return;
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c))
-    store.Card(c).flags = static_cast<std::uint16_t>(store.Card(c).flags & ~kFlagHidden);
+  ShowAllCards(store);
   panel_->Refill();
   view_->BlankColumns();
   const CardRef first = store.FirstVisibleFrom(store.First());

@@ -6,6 +6,8 @@
 
 #include "bookfile/book.h"
 #include "cli/book_json.h"
+#include "find/find.h"
+#include "platform/ansi.h"
 #include "platform/files.h"
 
 #ifndef VANTRY_VERSION
@@ -26,6 +28,16 @@ Commands:
                      fields keyed by label (Last_Name, First_Name, E_Mail ...).
   convert IN OUT     Open IN (any version) and write it to OUT as a current
                      .VNT book.
+  find BOOK --text TEXT --fields LIST [--mode contains|starts|ends|equals]
+            [--match-case]
+  find BOOK --flags CHARS --method and|or|seq [--not]
+                     Print the names of the cards a search leaves shown, one
+                     per line, in name order. LIST is a comma-separated list
+                     of the find dialog's fields (Home Phone, Work Phone, Fax
+                     Number, ID Number, Entry Date, Address, Zip Code, Cell
+                     Phone, Birthday, Notes, Title, Last Name, First Name,
+                     Flags, Email; any case) or "all". Exit status 1 when no
+                     card matches.
   build JSON OUT     Make a book from a JSON object shaped like the output of
                      dump (settings not given keep their initial values; a card
                      without First_Name gets the blank placeholder, one without
@@ -84,6 +96,110 @@ int Build(const std::string& json_path, const std::string& out_path, std::ostrea
   return SaveBook(book, out_path) ? 0 : 1;
 }
 
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string text, fields, mode = "contains", flags, method;
+  bool have_text = false, have_flags = false, match_case = false, reverse = false;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    bool ok = true;
+    if (a == "--text") ok = value(text), have_text = true;
+    else if (a == "--fields") ok = value(fields);
+    else if (a == "--mode") ok = value(mode);
+    else if (a == "--flags") ok = value(flags), have_flags = true;
+    else if (a == "--method") ok = value(method);
+    else if (a == "--match-case") match_case = true;
+    else if (a == "--not") reverse = true;
+    else ok = false;
+    if (!ok) {
+      err << "vantry-cli: find: unexpected '" << a << "'; see vantry-cli --help\n";
+      return 2;
+    }
+  }
+  if (have_text == have_flags) {
+    err << "vantry-cli: find needs either --text or --flags\n";
+    return 2;
+  }
+  SearchState search;
+  int mode_number = kContains;
+  if (have_text) {
+    text = Utf8ToCp1252(text);
+    if (text.empty()) {
+      err << "vantry-cli: find: the search text is empty\n";
+      return 2;
+    }
+    const std::string lowered = Lower(fields);
+    std::size_t start = 0;
+    while (start <= lowered.size() && !lowered.empty()) {
+      const std::size_t comma = lowered.find(',', start);
+      const std::string_view name = Trim(std::string_view(lowered).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      bool known = name == "all";
+      for (const FindField& f : kFindFields)
+        if (name == "all" || Lower(f.text) == name) search.boxes[f.id] = known = true;
+      if (!known) {
+        err << "vantry-cli: find: unknown field '" << name << "'\n";
+        return 2;
+      }
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    if (search.boxes.empty()) {
+      err << "vantry-cli: find: name the fields to search with --fields\n";
+      return 2;
+    }
+    search.boxes[kMatchCaseId] = match_case;
+    const std::map<std::string, int> modes = {{"contains", kContains}, {"starts", kStartsWith}, {"ends", kEndsWith}, {"equals", kEquals}};
+    auto m = modes.find(mode);
+    if (m == modes.end()) {
+      err << "vantry-cli: find: --mode is contains, starts, ends or equals\n";
+      return 2;
+    }
+    mode_number = m->second;
+  } else if (method != "and" && method != "or" && method != "seq") {
+    err << "vantry-cli: find: --method is and, or or seq\n";
+    return 2;
+  }
+
+  ConsoleHost host(err);
+  Book book(host);
+  if (!OpenBook(book, args[1], nullptr)) return 1;
+  if (have_text) {
+    RunFind(book.store, search, text.substr(0, 24), mode_number, kFindNew);
+  } else {
+    const std::string chars = Utf8ToCp1252(flags).substr(0, 19);
+    if (!chars.empty()) {
+      if (method == "and") SelectFlagsAll(book.store, chars, reverse);
+      else if (method == "or") SelectFlagsAny(book.store, chars, reverse);
+      else SelectFlagsSequence(book.store, chars, reverse);
+    }
+  }
+  int shown = 0;
+  for (CardRef c = book.store.First(); c != kNoCard; c = book.store.Next(c)) {
+    if (!IsVisible(book.store.Card(c))) continue;
+    out << Cp1252ToUtf8(EntryText(book.store, c)) << '\n';
+    ++shown;
+  }
+  if (shown == 0) err << "No Records Found\n";
+  return shown ? 0 : 1;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -99,6 +215,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (command == "--version") {
     out << "vantry-cli " << VANTRY_VERSION << '\n';
     return 0;
+  }
+  if (command == "find") {
+    if (args.size() < 2) {
+      err << "vantry-cli: find takes a book; see vantry-cli --help\n";
+      return 2;
+    }
+    return Find(args, out, err);
   }
   const struct { const char* name; std::size_t operands; } kCommands[] = {{"dump", 1}, {"convert", 2}, {"build", 2}};
   for (const auto& c : kCommands) {

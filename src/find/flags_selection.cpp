@@ -1,13 +1,13 @@
 #include "find/flags_selection.h"
 
+#include "find/find.h"
 #include "store/card_store.h"
 
 namespace vantry {
 
 void ResetFlagsSelection(CardStore& store, FlagsSelection& selection) {
   selection.Clear();
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c))
-    store.Card(c).flags = static_cast<std::uint16_t>(store.Card(c).flags & ~kFlagHidden);
+  ShowAllCards(store);
   store.set_current(store.FirstVisibleFrom(store.First()));
 }
 

@@ -179,6 +179,13 @@ void CardStore::Clear() {
   root_ = current_ = first_ = last_ = kNoCard;
 }
 
+std::string EntryText(const CardStore& store, CardRef card) {
+  std::string text(store.Text(card, kLastName));
+  const std::string_view first = store.Text(card, kFirstName);
+  if (first != " ") text.append(", ").append(first);
+  return text;
+}
+
 bool MakeCardKey(CardStore& store, CardRef card, std::uint16_t& counter) {
   std::string stem(store.Text(card, kLastName).substr(0, 4));
   if (!stem.empty()) stem[0] = AnsiLower(stem[0]);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "store/arena.h"
@@ -76,6 +77,10 @@ class CardStore {
   CardRef first_ = kNoCard;
   CardRef last_ = kNoCard;
 };
+
+// A card's name as the name panel lists it: Last_Name, then ", " and
+// First_Name unless First_Name is the one-space placeholder.
+std::string EntryText(const CardStore& store, CardRef card);
 
 // Fills slot 23 with the card key: up to four bytes of Last_Name with the first
 // lower-cased, then `counter` as four digits; advances the counter, which wraps

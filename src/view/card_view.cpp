@@ -48,13 +48,6 @@ void RightArrow(DrawContext& dc, int a, int b) {
 
 }  // namespace
 
-std::string EntryText(const CardStore& store, CardRef card) {
-  std::string text(store.Text(card, kLastName));
-  const std::string_view first = store.Text(card, kFirstName);
-  if (first != " ") text.append(", ").append(first);
-  return text;
-}
-
 void CardView::PaintBinderFrame() {
   dc_.SelectBrush(kWhite);
   dc_.SelectPen(10, kNavy);

@@ -36,10 +36,6 @@ struct ClickTargets {
   void Clear() { *this = ClickTargets{}; }
 };
 
-// Text of a card's name-panel entry: Last_Name, then ", " and First_Name
-// unless First_Name is the one-space placeholder.
-std::string EntryText(const CardStore& store, CardRef card);
-
 class CardView {
  public:
   static constexpr int kBoxWidth = 197;

@@ -139,6 +139,26 @@ TEST_F(CliTest, ConvertOlderBook) {
   EXPECT_NE(err.str().find("missing-dir/new.vnt"), std::string::npos);
 }
 
+TEST_F(CliTest, Find) {
+  Write("book.json", kBookJson);
+  ASSERT_EQ(Run({"build", Path("book.json"), Path("book.vnt")}), 0) << err.str();
+  EXPECT_EQ(Run({"find", Path("book.vnt"), "--text", "zürich", "--fields", "address,Last Name"}), 0) << err.str();
+  EXPECT_EQ(out.str(), "Émile\n");
+  EXPECT_EQ(Run({"find", Path("book.vnt"), "--text", "s", "--fields", "all", "--mode", "starts"}), 0);
+  EXPECT_EQ(out.str(), "Smith, John\n");
+  EXPECT_EQ(Run({"find", Path("book.vnt"), "--text", "smith", "--fields", "last name", "--match-case"}), 1);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(Run({"find", Path("book.vnt"), "--flags", "x", "--method", "or", "--not"}), 0);
+  EXPECT_EQ(out.str(), "de Vries, Anna\nÉmile\nSmith, John\n");
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"find", Path("book.vnt")},
+           {"find", Path("book.vnt"), "--text", "a", "--fields", "shoe size"},
+           {"find", Path("book.vnt"), "--text", "a", "--fields", "all", "--mode", "fuzzy"},
+           {"find", Path("book.vnt"), "--flags", "a", "--method", "xor"},
+           {"find", Path("book.vnt"), "--text", "a"}})
+    EXPECT_EQ(Run(bad), 2) << bad.back();
+}
+
 TEST_F(CliTest, UnreadableInputs) {
   EXPECT_EQ(Run({"dump", Path("absent.vnt")}), 1);
   EXPECT_EQ(err.str(), "Vantry: File Does Not Exist\n");
