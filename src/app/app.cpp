@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QDate>
 #include <QFileInfo>
+#include <QLocale>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
@@ -10,6 +12,7 @@
 #include <filesystem>
 
 #include "find/find.h"
+#include "find/find_dialogs.h"
 #include "platform/format.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_text.h"
@@ -62,6 +65,9 @@ bool App::StartUp() {
   RegisterResources();
   RegisterDialogTemplate(&NamePanelTemplate());
   RegisterDialogTemplate(&DisplayOptionsTemplate());
+  for (const DialogTemplate* t : {&UsaFormTemplate(), &InternationalFormTemplate(), &ModeDialogTemplate(),
+                                  &FindSimpleTemplate(), &FindCompleteTemplate(), &FlagsTemplate()})
+    RegisterDialogTemplate(t);
   profile_.Load();
 
   const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
@@ -173,6 +179,7 @@ void App::ShowBook() {
 void App::ResetBookDefaults() {
   ResetBookSettings(book_.settings);
   record_body = book_.settings.col_record_body;
+  search.mode.clear();
   view_->ClearSheet();
   book_.store.set_current(kNoCard);
   view_->ComputeCardLayout();
@@ -207,13 +214,24 @@ void App::OnLButtonUp(int x, int y, bool, bool) {
   click_->OnMainWindowClick(x, y);
   if ((was_open && !click_->popup_open()) || host_.modal_count != modals) RequestPaint();
 }
-void App::OnLButtonDblClk(int, int) {}
+void App::OnLButtonDblClk(int x, int y) {
+  const bool in_x = (x >= 25 && x <= 200) || (x >= 270 && x <= 465);
+  const bool in_y = (y >= 50 && y <= 180) || (y >= 190 && y <= 320);
+  if (ended || !in_x || !in_y || book_.store.current() == kNoCard) return;
+  const int modals = host_.modal_count;
+  EditCurrent();
+  if (host_.modal_count != modals) RequestPaint();
+}
 
 void App::OnCommand(int id) {
   if (ended) return;
   const int modals = host_.modal_count;
   switch (id) {
     case kCmdHelpIndex: Help(); break;
+    case kCmdAdd: Add(); break;
+    case kCmdEdit: EditCurrent(); break;
+    case kCmdMode: Mode(); break;
+    case kCmdFind: Find(); break;
     case kCmdNew: New(); break;
     case kCmdOpen: Open(); break;
     case kCmdDelete: Delete(false); break;
@@ -399,17 +417,10 @@ void App::Display() {
 }
 
 void App::FindAll() {
-  CardStore& store = book_.store;
-  if (store.root() == kNoCard) return;
-  ShowAllCards(store);
-  panel_->Refill();
-  view_->BlankColumns();
-  const CardRef first = store.FirstVisibleFrom(store.First());
-  store.set_current(first);
-  if (first != kNoCard) {
-    view_->ShowSheet(first);
-    SelectEntryByLastName();
-  }
+  if (book_.store.root() == kNoCard) return;
+  ShowAllCards(book_.store);
+  FindContext context{book_, *view_, *panel_, host_, search};
+  RefreshAfterFind(context);
   SetTitle();
   view_->current_slot = 0;
 }
@@ -435,8 +446,93 @@ void App::ClosePopupFirst() {
   if (click_->ClosePopup()) RequestPaint();
 }
 
-void App::PanelAdd() {}
-void App::PanelEdit() {}
+void App::PanelAdd() {
+  const int modals = host_.modal_count;
+  Add();
+  if (host_.modal_count != modals) RequestPaint();
+}
+
+void App::PanelEdit() {
+  const int modals = host_.modal_count;
+  EditCurrent();
+  if (host_.modal_count != modals) RequestPaint();
+}
+
+// ---- card editor and find ----
+
+std::string App::MakeEntryDate() {
+  // The date order and separator of the user's locale, unless vantry.ini
+  // names them in an [intl] section.
+  const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+  const qsizetype d = format.indexOf(QChar('d')), m = format.indexOf(QChar('M')), y = format.indexOf(QChar('y'));
+  int order = 0;
+  if (y >= 0 && y < m && y < d) order = 2;
+  else if (d >= 0 && d < m) order = 1;
+  std::string separator = "/";
+  for (QChar ch : format)
+    if (!ch.isLetter() && !ch.isSpace()) {
+      separator = QString(ch).toStdString();
+      break;
+    }
+  std::string value;
+  if (profile_.GetString("intl", "iDate", "", value) > 0) order = static_cast<int>(ParseDecimal(value));
+  if (profile_.Has("intl", "sDate")) {
+    profile_.GetString("intl", "sDate", "/", value, 2);
+    separator = value;
+  }
+  const QDate today = QDate::currentDate();
+  return FormatEntryDate(order, separator, today.year(), today.month(), today.day());
+}
+
+EditorContext App::MakeEditorContext() {
+  return EditorContext{book_,
+                       *view_,
+                       *panel_,
+                       editor,
+                       [this] { return MakeEntryDate(); },
+                       [this] {
+                         SetTitle();
+                         dirty = true;
+                       },
+                       [this](std::string_view text) {
+                         host_.MessageBox(text, "Vantry", MbIcon::Exclamation, MbButtons::Ok);
+                       }};
+}
+
+void App::Add() {
+  EditorContext context = MakeEditorContext();
+  AddCardProc proc(context);
+  editor.edit_mode = false;
+  host_.RunModal(book_.settings.AddTemplate(), proc);
+  if (book_.store.root() != kNoCard) EnableBookCommands(true);
+}
+
+void App::EditCurrent() {
+  EditorContext context = MakeEditorContext();
+  do {
+    const CardRef card = book_.store.current();
+    if (card == kNoCard) break;
+    AddCardProc proc(context);
+    editor.edit_mode = true;
+    editor.repeat = false;
+    host_.RunModal(book_.store.Card(card).mode ? "HOT2" : "HOT3", proc);
+    editor.edit_mode = false;
+  } while (editor.repeat);
+}
+
+void App::Mode() {
+  ModeDialogProc proc(book_.settings);
+  host_.RunModal("PRNTBOOK1", proc);
+}
+
+void App::Find() {
+  if (book_.store.root() == kNoCard) return;
+  FindContext context{book_, *view_, *panel_, host_, search};
+  FindDialogProc proc(context);
+  host_.RunModal(book_.settings.FindTemplate(), proc);
+  SetTitle();
+  view_->current_slot = 0;
+}
 void App::PanelDelete() {
   const int modals = host_.modal_count;
   Delete(true);

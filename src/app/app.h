@@ -7,6 +7,8 @@
 
 #include "bookfile/book.h"
 #include "click/click.h"
+#include "editor/editor.h"
+#include "find/find.h"
 #include "platform/profile.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/qt_host.h"
@@ -75,6 +77,8 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   int show_email_msg = 1;
   int show_file_name_msg = 1;
   std::string record_body;
+  EditorState editor;
+  SearchState search;
   bool ended = false;  // the program has been left (Exit, close, pending exit)
 
   // Runs the paint request now instead of waiting for the event loop.
@@ -93,6 +97,12 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   void FindAll();
   void About();
   void Help();
+  void Add();
+  void EditCurrent();
+  void Mode();
+  void Find();
+  EditorContext MakeEditorContext();
+  std::string MakeEntryDate();
 
   // The save prompt: true when the command goes on now.
   bool SavePrompt(PendingRequest request);

@@ -66,6 +66,9 @@ class Dialog {
   virtual std::string_view TemplateName() const = 0;
 
   virtual std::string GetText(int id) const = 0;
+  // The lines of a multi-line edit control as it shows them: a line that the
+  // control wraps counts as a line of its own.
+  virtual std::vector<std::string> GetLines(int id) const = 0;
   virtual void SetText(int id, std::string_view text) = 0;
   virtual bool IsChecked(int id) const = 0;
   virtual void SetChecked(int id, bool checked) = 0;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringListModel>
+#include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
 
@@ -209,6 +210,39 @@ std::string QtDialog::GetText(int id) const {
   if (auto* b = qobject_cast<QAbstractButton*>(c->widget)) return FromQt(b->text());
   if (qobject_cast<QComboBox*>(c->widget)) return c->cursel >= 0 ? c->items[static_cast<std::size_t>(c->cursel)] : std::string();
   return {};
+}
+
+std::vector<std::string> QtDialog::GetLines(int id) const {
+  const Control* c = Find(id);
+  auto* edit = c ? qobject_cast<QPlainTextEdit*>(c->widget) : nullptr;
+  if (!edit) {
+    std::vector<std::string> one;
+    if (c) one.push_back(GetText(id));
+    return one;
+  }
+  // Wrap each paragraph at the width the control shows text in, whether or
+  // not it has been shown yet.
+  const int frame = edit->frameWidth();
+  const qreal margin = edit->document()->documentMargin();
+  const qreal width = std::max<qreal>(10, edit->width() - 2 * frame - 2 * margin);
+  std::vector<std::string> lines;
+  const QStringList paragraphs = edit->toPlainText().split(QChar('\n'));
+  for (const QString& paragraph : paragraphs) {
+    QTextLayout layout(paragraph, edit->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    bool any = false;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      lines.push_back(FromQt(paragraph.mid(line.textStart(), line.textLength())));
+      any = true;
+    }
+    layout.endLayout();
+    if (!any) lines.emplace_back();
+  }
+  return lines;
 }
 
 void QtDialog::SetText(int id, std::string_view text) {

@@ -28,6 +28,7 @@ class QtDialog : public QDialog, public Dialog {
 
   std::string_view TemplateName() const override { return tmpl_.name; }
   std::string GetText(int id) const override;
+  std::vector<std::string> GetLines(int id) const override;
   void SetText(int id, std::string_view text) override;
   bool IsChecked(int id) const override;
   void SetChecked(int id, bool checked) override;

@@ -1,0 +1,174 @@
+#include "find/find_dialogs.h"
+
+namespace vantry {
+namespace {
+
+constexpr int kText = 1112;
+constexpr int kMode = 1164;
+constexpr const char* kModes[] = {"Contains", "Starts With", "Ends With", "Equals"};
+
+// Flags dialog controls.
+constexpr int kFlagsText = 114;
+constexpr int kAnd = 238;
+constexpr int kOr = 119;
+constexpr int kSeq = 118;
+constexpr int kNot = 121;
+
+DialogTemplate MakeFindTemplate(bool complete) {
+  DialogTemplate t{complete ? "FIND_STRING" : "FIND_STRING_SIMP", "Find Text String", "MS Sans Serif", 8,
+                   20, 20, 262, complete ? 196 : 172, {}};
+  auto& c = t.controls;
+  c.push_back({1147, ControlKind::kStatic, "Find What ?", 8, 6, 100, 9});
+  c.push_back({kText, ControlKind::kEdit, "", 8, 16, 112, 12, kAutoHScroll});
+  c.push_back({-1, ControlKind::kStatic, "Find if..", 8, 32, 100, 9});
+  c.push_back({kMode, ControlKind::kComboBox, "", 8, 42, 112, 60, kDropDownList});
+  c.push_back({kMatchCaseId, ControlKind::kCheckBox, "Match Case", 8, 60, 90, 10});
+  c.push_back({kFindNew, ControlKind::kPushButton, complete ? "Find New" : "Find It", 8, 76, 54, 14, kDefaultButton});
+  c.push_back({109, ControlKind::kPushButton, "Cancel", 66, 76, 54, 14});
+  if (complete) {
+    c.push_back({kFindSubset, ControlKind::kPushButton, "Find Subset", 8, 94, 54, 14});
+    c.push_back({1168, ControlKind::kPushButton, "Flags Detail ...", 66, 94, 54, 14});
+    c.push_back({-1, ControlKind::kStatic,
+                 "FIND NEW: Will search through the entire database and display the records that contain the "
+                 "requested string.",
+                 8, 112, 120, 24});
+    c.push_back({-1, ControlKind::kStatic,
+                 "FIND SUBSET: Will only search the records displayed from a previous seach.", 8, 138, 120, 18});
+    c.push_back({-1, ControlKind::kStatic,
+                 "FLAGS DETAIL... This will bring up another dialog box that allows And, Or, Sequence, and NOT "
+                 "searching of the Flags Field. This specific search will be performed before any search set up "
+                 "in this dialog box. ",
+                 134, 150, 124, 44});
+  } else {
+    c.push_back({-1, ControlKind::kStatic,
+                 "Note: After your search only a few records might be displayed. To once again see all of your "
+                 "records, Select \"Find All\" from the Find Menu or enter Ctrl+L.",
+                 8, 96, 120, 60});
+  }
+  c.push_back({-1, ControlKind::kStatic, "Fields to Search", 134, 6, 120, 9});
+  for (std::size_t i = 0; i < kFindFields.size(); ++i) {
+    const int column = static_cast<int>(i) / 8, row = static_cast<int>(i) % 8;
+    c.push_back({kFindFields[i].id, ControlKind::kCheckBox, kFindFields[i].text, 134 + 64 * column, 18 + 13 * row,
+                 62, 10});
+  }
+  return t;
+}
+
+}  // namespace
+
+const DialogTemplate& FindSimpleTemplate() {
+  static const DialogTemplate t = MakeFindTemplate(false);
+  return t;
+}
+
+const DialogTemplate& FindCompleteTemplate() {
+  static const DialogTemplate t = MakeFindTemplate(true);
+  return t;
+}
+
+const DialogTemplate& FlagsTemplate() {
+  static const DialogTemplate t = {
+      "FINDFLAGSET", "", "MS Sans Serif", 8, 30, 30, 170, 122,
+      {
+          {-1, ControlKind::kStatic, "Select Records using Characters in the Flags Field", 8, 4, 160, 9},
+          {112, ControlKind::kStatic, "Display records with selected flags", 8, 16, 160, 9},
+          {kFlagsText, ControlKind::kEdit, "", 8, 28, 80, 12, kAutoHScroll},
+          {kAnd, ControlKind::kCheckBox, "AND ( must contain all )", 8, 46, 150, 10},
+          {kOr, ControlKind::kCheckBox, "OR  ( containing any )", 8, 58, 150, 10},
+          {kSeq, ControlKind::kCheckBox, "SEQ ( must be in sequence )", 8, 70, 150, 10},
+          {kNot, ControlKind::kCheckBox, "NOT ( Reverse sense of selection )", 8, 82, 150, 10},
+          {108, ControlKind::kPushButton, "OK", 8, 100, 50, 14, kDefaultButton},
+          {109, ControlKind::kPushButton, "Cancel", 66, 100, 50, 14},
+      }};
+  return t;
+}
+
+void RefreshAfterFind(FindContext& c) {
+  c.panel.Refill();
+  c.view.BlankColumns();
+  CardStore& store = c.book.store;
+  const CardRef first = store.FirstVisibleFrom(store.First());
+  store.set_current(first);
+  if (first == kNoCard) return;
+  c.view.ShowSheet(first);
+  c.panel.SelectEntry(store.Text(first, kLastName));
+}
+
+void ResetFlagsSelectionAndShow(FindContext& c) {
+  CardStore& store = c.book.store;
+  ResetFlagsSelection(store, c.book.flags_selection);
+  if (store.root() == kNoCard) return;
+  c.panel.Refill();
+  if (store.current() != kNoCard) c.view.ShowSheet(store.current());
+  if (Dialog* panel = c.panel.dialog()) panel->SetCurSel(kPanelList, 0);
+}
+
+void FindDialogProc::OnInit(Dialog& d) {
+  for (const FindField& f : kFindFields) d.SetChecked(f.id, c_.search.Checked(f.id));
+  d.SetChecked(kMatchCaseId, c_.search.Checked(kMatchCaseId));
+  if (!c_.search.text.empty()) d.SetText(kText, c_.search.text);
+  for (const char* m : kModes) d.AddString(kMode, m);
+  if (c_.search.mode.empty()) c_.search.mode = "Contains";
+  d.SetCurSel(kMode, d.FindStringExact(kMode, c_.search.mode));
+}
+
+void FindDialogProc::OnCommand(Dialog& d, int id, Notify) {
+  CardStore& store = c_.book.store;
+  if (id == kFindNew || id == kFindSubset) {
+    c_.search.text = d.GetText(kText).substr(0, 24);
+    c_.search.mode = d.GetItemText(kMode, d.GetCurSel(kMode)).substr(0, 24);
+    for (const FindField& f : kFindFields) c_.search.boxes[f.id] = d.IsChecked(f.id);
+    c_.search.boxes[kMatchCaseId] = d.IsChecked(kMatchCaseId);
+    if (c_.search.text.empty()) return d.End(0);
+    if (!RunFind(store, c_.search, c_.search.text, FindModeNumber(c_.search.mode), id)) {
+      c_.host.MessageBox("Ahmmm! You need to check some of\nthe boxes over there on the right :-)\n", "Find",
+                         MbIcon::None, MbButtons::Ok);
+      return;
+    }
+    RefreshAfterFind(c_);
+    if (store.CountVisible() == 0) {
+      c_.host.MessageBox("No Records Found \n", "Find", MbIcon::None, MbButtons::Ok);
+      ShowAllCards(store);
+      RefreshAfterFind(c_);
+      return;
+    }
+    d.End(1);
+  } else if (id == 109 || id == kIdCancel) {
+    d.End(0);
+  } else if (id == 1168 && d.HasControl(1168)) {
+    FlagsDialogProc flags(c_);
+    c_.host.RunModal("FINDFLAGSET", flags);
+    store.set_current(store.FirstVisibleFrom(store.First()));
+  }
+}
+
+void FlagsDialogProc::OnCommand(Dialog& d, int id, Notify) {
+  if (id == 109 || id == kIdCancel) return d.End(0);
+  if (id != 108) return;
+  ResetFlagsSelectionAndShow(c_);
+  FlagsSelection& sel = c_.book.flags_selection;
+  sel.all = d.IsChecked(kAnd);
+  sel.any = d.IsChecked(kOr);
+  sel.sequence = d.IsChecked(kSeq);
+  sel.reverse = d.IsChecked(kNot);
+  sel.text = d.GetText(kFlagsText).substr(0, 19);
+  if (!sel.text.empty() && (sel.all || sel.any || sel.sequence)) {
+    CardStore& store = c_.book.store;
+    c_.panel.Reset();
+    if (sel.all) {
+      sel.method = FlagsMethod::kAll;
+      SelectFlagsAll(store, sel.text, sel.reverse);
+    } else if (sel.any) {
+      sel.method = FlagsMethod::kAny;
+      SelectFlagsAny(store, sel.text, sel.reverse);
+    } else {
+      sel.method = FlagsMethod::kSequence;
+      SelectFlagsSequence(store, sel.text, sel.reverse);
+    }
+    c_.panel.ShowNameList();
+    if (store.First() != kNoCard) c_.view.ShowSheet(store.First());
+  }
+  d.End(1);
+}
+
+}  // namespace vantry
