@@ -8,6 +8,7 @@
 
 #include "bookfile/book.h"
 #include "cli/book_json.h"
+#include "find/find.h"
 #include "platform/files.h"
 
 namespace vantry {
@@ -93,6 +94,37 @@ BENCHMARK(BM_LoadBookFromDisk)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmar
 BENCHMARK(BM_SaveBook)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeBook)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DumpJson)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vantry
+
+namespace vantry {
+namespace {
+
+// A text search over every field that matches nothing (the worst case), and
+// a flags selection, on a loaded book.
+void BM_FindTextAllFields(benchmark::State& state) {
+  ScriptedHost host;
+  Book book(host);
+  LoadBookFromBytes(book, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  SearchState search;
+  for (const FindField& f : kFindFields) search.boxes[f.id] = true;
+  for (auto _ : state) benchmark::DoNotOptimize(RunFind(book.store, search, "NOWHERE", kContains, kFindNew));
+  Report(state);
+}
+
+void BM_FindFlags(benchmark::State& state) {
+  ScriptedHost host;
+  Book book(host);
+  LoadBookFromBytes(book, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  for (CardRef c = book.store.First(); c != kNoCard; c = book.store.Next(c))
+    book.store.SetText(c, kFlags, (c & 1) ? "ABX" : "BQ");
+  for (auto _ : state) SelectFlagsAll(book.store, "AB", false);
+  Report(state);
+}
+
+BENCHMARK(BM_FindTextAllFields)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindFlags)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantry
