@@ -1,0 +1,335 @@
+#include "html/html.h"
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "platform/format.h"
+
+namespace vantry {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsBreak(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+
+// A piece of a converted note: plain text, or link markup already made.
+struct Piece {
+  std::string text;
+  bool link;
+};
+
+std::string Field(const CardStore& store, CardRef card, int slot) { return EscapeHtml(store.Text(card, slot)); }
+bool Present(const CardStore& store, CardRef card, int slot) { return store.Card(card).len[slot] > 0; }
+
+}  // namespace
+
+std::string EscapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool MakeUrlLink(std::string& text, std::string& link, std::string& rest) {
+  link.clear();
+  rest.clear();
+  const std::size_t start = text.find("http://");
+  if (start == std::string::npos) return false;
+  std::size_t end = start;
+  while (end < text.size() && !IsBreak(text[end])) ++end;
+  const std::string address = text.substr(start, end - start);
+  link = "<A HREF=\"" + EscapeHtml(address) + "\">" + EscapeHtml(address) + "</A>";
+  rest = text.substr(end);
+  text.resize(start);
+  return true;
+}
+
+bool MakeMailLink(std::string& text, std::string& link, std::string& rest) {
+  link.clear();
+  rest.clear();
+  const std::size_t at = text.find('@');
+  if (at == std::string::npos || at == 0 || IsBreak(text[at - 1])) return false;
+  std::size_t start = at;
+  while (start > 0 && !IsBreak(text[start - 1])) --start;
+  std::size_t end = at + 1;
+  while (end < text.size() && !IsBreak(text[end])) ++end;
+  if (text.substr(at + 1, end - at - 1).find('.') == std::string::npos) return false;
+  const std::string address = text.substr(start, end - start);
+  link = "<A HREF=\"mailto:" + EscapeHtml(address) + "\">" + EscapeHtml(address) + "</A>";
+  rest = text.substr(end);
+  text.resize(start);
+  return true;
+}
+
+std::string ConvertNote(std::string_view note) {
+  note = note.substr(0, std::min<std::size_t>(note.find('\0'), 4094));
+  // Web links first, then e-mail links in the plain text between them; an
+  // "@" that makes no address ends the e-mail pass.
+  std::vector<Piece> pieces;
+  std::string text(note), link, rest;
+  while (MakeUrlLink(text, link, rest)) {
+    pieces.push_back({text, false});
+    pieces.push_back({link, true});
+    text = rest;
+  }
+  pieces.push_back({text, false});
+
+  std::vector<Piece> linked;
+  bool mail_done = false;
+  for (Piece& p : pieces) {
+    if (p.link || mail_done) {
+      linked.push_back(p);
+      continue;
+    }
+    std::string part = p.text;
+    while (true) {
+      const bool has_at = part.find('@') != std::string::npos;
+      if (!MakeMailLink(part, link, rest)) {
+        if (has_at) mail_done = true;
+        break;
+      }
+      linked.push_back({part, false});
+      linked.push_back({link, true});
+      part = rest;
+    }
+    linked.push_back({part, false});
+  }
+
+  std::string converted;
+  for (const Piece& p : linked) converted += p.link ? p.text : EscapeHtml(p.text);
+
+  std::string out;
+  std::size_t pos = 0;
+  bool first = true;
+  while (true) {
+    const std::size_t cr = converted.find('\r', pos);
+    if (cr == std::string::npos) {
+      if (first || pos < converted.size()) out += converted.substr(pos) + "<br>\n";
+      break;
+    }
+    out += converted.substr(pos, cr - pos) + "<br>\n";
+    first = false;
+    pos = cr + 1;
+    if (pos < converted.size() && converted[pos] == '\n') ++pos;
+  }
+  return out;
+}
+
+std::string PageFileName(const CardStore& store, CardRef card) {
+  std::string name(store.Text(card, kCardKey));
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || (i == 0 && c == '.')) name[i] = '_';
+  }
+  if (name.empty()) name = "_";
+  return name + ".htm";
+}
+
+std::string IndexFileNameOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  if (name.size() > 19) name.resize(19);
+  return name;
+}
+
+std::string CardPageHtml(const CardStore& store, CardRef card, std::string_view record_body) {
+  const std::string last = Field(store, card, kLastName), first = Field(store, card, kFirstName);
+  std::string p;
+  p += "<html>\n<head>\n";
+  p += "<title>Address for: " + first + " " + last + " </title>\n";
+  p += "</head>\n";
+  p += record_body;
+  p += "\n";
+  p += "<H2><center>" + first + " " + last + "</center></H2>\n";
+  p += "<center>\n<table border >\n   <TR>\n";
+  p += "        <TD> <strong>" + last + ", " + first + "</strong></TD>\n";
+  if (Present(store, card, kEmail)) {
+    const std::string mail = Field(store, card, kEmail);
+    p += "        <TD COLSPAN=2> <A HREF=\"mailto:" + mail + "\"> " + mail + " </a> </TD>\n";
+  } else {
+    p += "        <TD COLSPAN=2></TD>\n";
+  }
+  p += "   </TR>\n";
+  if (Present(store, card, kUrl)) {
+    const std::string url = Field(store, card, kUrl);
+    p += "   <TR>\n         <TD COLSPAN=3>\n      <strong>URL</strong> <A HREF=\"" + url + "\">" + url + "</A></TD>\n</TR>\n";
+  }
+  p += "   <TR>\n        <TD><CENTER><B>ADDRESS</B></CENTER></TD>\n        <TD COLSPAN=2><CENTER><B>PHONES</B></TD>\n";
+  p += "   </TR>\n   <TR>\n        <TD ROWSPAN=4>";
+  if (Present(store, card, kAddress1)) p += "  " + Field(store, card, kAddress1) + "<br>\n";
+  if (Present(store, card, kAddress2)) p += "  " + Field(store, card, kAddress2) + "<br>\n";
+  if (store.Card(card).mode != 0) {
+    if (Present(store, card, kCity)) p += "  " + Field(store, card, kCity);
+    if (Present(store, card, kState)) p += ",  " + Field(store, card, kState);
+    if (Present(store, card, kZip)) p += "  " + Field(store, card, kZip) + "<br>";
+    p += "<br>\n";
+  } else {
+    if (Present(store, card, kCity)) p += "  " + Field(store, card, kCity) + "<br>\n";
+    if (Present(store, card, kState)) p += "  " + Field(store, card, kState) + "<br>\n";
+  }
+  auto phone = [&](int slot) {
+    return Present(store, card, slot) ? "        <TD>" + Field(store, card, slot) + "</TD>\n" : std::string("          <TD></TD>\n");
+  };
+  p += "        </TD>\n        <TD><B>Work</B></TD>\n" + phone(kWorkPhone) + "   </TR>\n";
+  p += "   <TR>\n         <TD><B>Cell</B></TD>\n" + phone(kCellPhone) + "   </TR>\n";
+  p += "   <TR>\n         <TD><B>FAX</B></TD>\n" + phone(kFax) + "   </TR>\n";
+  p += "   <TR>\n         <TD><B>Home</B></TD>\n" + phone(kHomePhone) + "   </TR>\n";
+  if (Present(store, card, kNote)) {
+    p += "   <TR>\n         <TD> <B>NOTES</B></TD>\n         <TD COLSPAN=2></TD>\n   </TR>\n   <TR>\n         <TD COLSPAN=3>\n";
+    p += ConvertNote(store.RawText(card, kNote));
+    p += "         </TD>\n   </TR>\n";
+  }
+  p += "</table>\n</center>\n</body>\n</html>\n";
+  return p;
+}
+
+bool WriteCardPage(const std::string& path, const CardStore& store, CardRef card, std::string_view record_body) {
+  return WriteFileAtomically(path, CardPageHtml(store, card, record_body));
+}
+
+std::string_view SiteMainFile(SiteStyle style) {
+  switch (style) {
+    case SiteStyle::kRow: return "framerow.htm";
+    case SiteStyle::kColumn: return "framecol.htm";
+    case SiteStyle::kSimple: break;
+  }
+  return "indxonly.htm";
+}
+
+namespace {
+
+struct Columns {
+  bool email, work, cell, fax, home;
+  int Count() const { return email + work + cell + fax + home; }
+};
+
+std::string ContactCells(const CardStore& store, CardRef card, const Columns& c) {
+  std::string out;
+  auto cell = [&](bool on, int slot, const char* tag) {
+    if (!on) return;
+    if (!Present(store, card, slot)) {
+      out += "      <TD ALIGN=CENTER>-</TD>\n";
+    } else if (slot == kEmail) {
+      const std::string mail = Field(store, card, kEmail);
+      out += " <TD><a HREF=\"mailto:" + mail + "\">" + mail + "</a></TD>";
+    } else {
+      out += std::string("  <TD ALIGN=LEFT>") + tag + " " + Field(store, card, slot) + "</TD>\n";
+    }
+  };
+  cell(c.email, kEmail, "");
+  cell(c.work, kWorkPhone, "(w)");
+  cell(c.cell, kCellPhone, "(c)");
+  cell(c.fax, kFax, "(f)");
+  cell(c.home, kHomePhone, "(h)");
+  return out;
+}
+
+std::string DashRow(int columns) {
+  std::string out = "<TR><TD ALIGN=CENTER> -------------- </TD>\n";
+  for (int i = 0; i < columns; ++i) out += "<TD ALIGN=CENTER> ------------- </TD>\n";
+  return out;
+}
+
+std::string NameCell(const CardStore& store, CardRef card, const std::string& page, std::string_view target) {
+  return "        <TD><a HREF=\"" + EscapeHtml(page) + "\" \t\t\t\t" + std::string(target) + ">" +
+         Field(store, card, kLastName) + ", " + Field(store, card, kFirstName) + "</a></TD>";
+}
+
+}  // namespace
+
+SiteResult WriteSite(Book& book, SiteStyle style, const std::string& main_path, std::string_view record_body) {
+  SiteResult result;
+  const BookSettings& s = book.settings;
+  book.settings.index_file_name = IndexFileNameOf(main_path);
+  const fs::path dir = fs::path(main_path).parent_path();
+  auto beside = [&](const std::string& name) { return (dir / name).string(); };
+  auto write = [&](const std::string& path, const std::string& bytes) {
+    if (!WriteFileAtomically(path, bytes)) result.failed.push_back(path);
+  };
+
+  Columns columns{};
+  std::string_view target;
+  std::string index_name;
+  bool all_records = false;
+  switch (style) {
+    case SiteStyle::kRow:
+      columns = {s.row_show_email != 0, s.row_show_work != 0, s.row_show_cell != 0, s.row_show_fax != 0, s.row_show_home != 0};
+      target = "TARGET=\"BOTTOM\"";
+      index_name = "namelist.htm";
+      all_records = s.row_all_records != 0;
+      break;
+    case SiteStyle::kColumn:
+      target = "TARGET=\"FRAME2_TAR\"";
+      index_name = "collist.htm";
+      all_records = s.col_all_records != 0;
+      break;
+    case SiteStyle::kSimple:
+      columns = {s.simple_show_email != 0, s.simple_show_work != 0, s.simple_show_cell != 0, s.simple_show_fax != 0,
+                 s.simple_show_home != 0};
+      index_name = main_path;
+      all_records = s.simple_all_records != 0;
+      break;
+  }
+
+  const CardStore& store = book.store;
+  std::string index;
+  for (CardRef card = store.First(); card != kNoCard; card = store.Next(card)) {
+    if (!IsVisible(store.Card(card))) continue;
+    const std::string page = PageFileName(store, card);
+    const std::string row = NameCell(store, card, page, target) + ContactCells(store, card, columns) + "</TR>\n";
+    if (result.cards++ == 0) {
+      if (style == SiteStyle::kRow) {
+        std::string title = s.row_header_body + "\n<table border=0 width=100%>\n<TR VAILGN=TOP>\n<TH ALIGN=CENTER>Name</TH>\n";
+        if (columns.email) title += "<TH ALIGN=CENTER>E-Mail</TH>\n";
+        if (columns.work) title += "<TH ALIGN=CENTER>Work</TH>\n";
+        if (columns.cell) title += "<TH ALIGN=CENTER>Cell/Pg</TH>\n";
+        if (columns.fax) title += "<TH ALIGN=CENTER>FAX </TH>\n";
+        if (columns.home) title += "<TH ALIGN=CENTER>Home</TH>\n";
+        title += "</TR>\n</table>\n</HTML>\n";
+        write(beside("ttitle.htm"), title);
+        std::string frames = "<HTML>\n<HEAD>\n<TITLE>" + s.row_title + "</TITLE>\n</HEAD>\n<FRAMESET>\n";
+        frames += s.row_title_frame ? "</HEAD>\n<FRAMESET ROWS=\"40,35%,65%\">\n" : "</HEAD>\n<FRAMESET ROWS=\"35%,65%\">\n";
+        if (s.row_title_frame)
+          frames += "<FRAME SRC=\"ttitle.htm\" NAME=\"TITLE_LINE\" MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING = \"no\" NORSIZE>\n";
+        frames += "<FRAME SRC=\"namelist.htm\" NAME=\"MAIN\" NORESIZE>\n";
+        frames += "<FRAME SRC=\"" + EscapeHtml(page) + "\" NAME=\"BOTTOM\" NORESIZE>\n";
+        frames += "</FRAMESET>\n<NOFRAMES>\n<BODY>\n</HTML>";
+        write(main_path, frames);
+        index = s.row_index_body + "\n<table border width=100%>\n<TR VALIGN=\"TOP\">\n" + row;
+      } else if (style == SiteStyle::kColumn) {
+        write(beside("coltitle.htm"), s.col_header_body + "\n<table border=0 width=100%>\n<TR VAILGN=TOP>\n<TH ALIGHN=CENTER>" +
+                                          s.col_header_text + "</TH>\n</TR>\n</table>\n</HTML>\n");
+        std::string frames = "<HTML>\n<HEAD>\n<TITLE>" + s.col_title + "</TITLE>\n</HEAD>\n<FRAMESET>\n";
+        if (s.col_title_frame)
+          frames += "<FRAMESET ROWS=\"40,*\"><FRAME SRC=\"coltitle.htm\" NAME=\"TITLE_LINE\" MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING = \"no\" NORSIZE>\n";
+        frames += "<FRAMESET COLS=\"170,*\"><FRAME SRC=\"collist.htm\" NAME=\"MAIN\" MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING=\"auto\" NORESIZE>\n";
+        frames += "<FRAME SRC=\"" + EscapeHtml(page) + "\" MARGINWIDTH=5 MARGINHEIGHT=0 NAME=\"FRAME2_TAR\" SCROLLING=\"auto\">\n";
+        frames += "</FRAMESET>\n</FRAMESET>\n<FRAMESET\n</HTML>";
+        write(main_path, frames);
+        index = s.col_index_body + "\n<table border width=100%>\n<TR VALIGN=\"TOP\">\n" + row;
+      } else {
+        index = "<HTML>\n<HEAD>\n<TITLE>" + s.simple_title + "</TITLE>\n</HEAD>\n" + s.simple_index_body +
+                "\n<table border width=100%>\n<TR VALIGN=\"TOP\">\n" + row;
+      }
+    } else {
+      index += "<TR>\n" + row;
+    }
+    if (all_records) write(beside(page), CardPageHtml(store, card, record_body));
+  }
+  if (result.cards > 0) {
+    index += DashRow(columns.Count());
+    index += style == SiteStyle::kSimple ? "</table>\n<HR SIZE=4>\n</BODY>\n</HTML>\n" : "</table>\n<HR SIZE=4>\n</NOFRAMES>\n</HTML>\n";
+    write(style == SiteStyle::kSimple ? main_path : beside(index_name), index);
+  }
+  return result;
+}
+
+}  // namespace vantry

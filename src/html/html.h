@@ -1,0 +1,54 @@
+// Writing the book as web pages: one card's page, and the frame-row,
+// frame-column and simple (index-only) sites. Card text is escaped; the body
+// tags and titles the user types are HTML by design and go out as typed.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bookfile/book.h"
+
+namespace vantry {
+
+inline constexpr std::string_view kInitialRecordBody = "<body bgcolor=#FFFFCC>";
+
+// Card text as HTML element text or attribute value.
+std::string EscapeHtml(std::string_view text);
+
+// The note conversion's two steps on plain text: on success `text` is cut at
+// the start of the first address, `link` holds the link markup and `rest`
+// what follows the address.
+bool MakeUrlLink(std::string& text, std::string& link, std::string& rest);
+bool MakeMailLink(std::string& text, std::string& link, std::string& rest);
+// A note as page lines: web and e-mail addresses linked, text escaped, each
+// line followed by "<br>\n".
+std::string ConvertNote(std::string_view note);
+
+// The card's page file name: its card key with every byte that could leave
+// the folder or confuse a file system ('/', '\\', a leading '.', control
+// characters) replaced by '_', then ".htm".
+std::string PageFileName(const CardStore& store, CardRef card);
+// The file-name part of a path, cut to 19 characters.
+std::string IndexFileNameOf(std::string_view path);
+
+std::string CardPageHtml(const CardStore& store, CardRef card, std::string_view record_body);
+// Writes one card's page; false when the file could not be written.
+bool WriteCardPage(const std::string& path, const CardStore& store, CardRef card, std::string_view record_body);
+
+enum class SiteStyle { kRow, kColumn, kSimple };
+
+// The default name of a style's main file.
+std::string_view SiteMainFile(SiteStyle style);
+
+struct SiteResult {
+  int cards = 0;                     // visible cards written into the index
+  std::vector<std::string> failed;   // files that could not be written
+};
+
+// Writes the site of the visible cards with the book's settings for the
+// style; `main_path` is the frameset or index page, every other file goes
+// beside it. Sets IndexFileName. `record_body` is the body tag of card pages.
+SiteResult WriteSite(Book& book, SiteStyle style, const std::string& main_path, std::string_view record_body);
+
+}  // namespace vantry
