@@ -13,6 +13,7 @@
 
 #include "find/find.h"
 #include "find/find_dialogs.h"
+#include "html/html_dialogs.h"
 #include "platform/format.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_text.h"
@@ -66,7 +67,9 @@ bool App::StartUp() {
   RegisterDialogTemplate(&NamePanelTemplate());
   RegisterDialogTemplate(&DisplayOptionsTemplate());
   for (const DialogTemplate* t : {&UsaFormTemplate(), &InternationalFormTemplate(), &ModeDialogTemplate(),
-                                  &FindSimpleTemplate(), &FindCompleteTemplate(), &FlagsTemplate()})
+                                  &FindSimpleTemplate(), &FindCompleteTemplate(), &FlagsTemplate(),
+                                  &RowOptionsTemplate(), &ColumnOptionsTemplate(), &SimpleOptionsTemplate(),
+                                  &FileNameMessageTemplate()})
     RegisterDialogTemplate(t);
   profile_.Load();
 
@@ -232,6 +235,10 @@ void App::OnCommand(int id) {
     case kCmdEdit: EditCurrent(); break;
     case kCmdMode: Mode(); break;
     case kCmdFind: Find(); break;
+    case kCmdHtmlRecord: WriteRecordPage(); break;
+    case kCmdHtmlFrameRow: WriteSiteCommand(SiteStyle::kRow); break;
+    case kCmdHtmlFrameCol: WriteSiteCommand(SiteStyle::kColumn); break;
+    case kCmdHtmlSimple: WriteSiteCommand(SiteStyle::kSimple); break;
     case kCmdNew: New(); break;
     case kCmdOpen: Open(); break;
     case kCmdDelete: Delete(false); break;
@@ -423,6 +430,46 @@ void App::FindAll() {
   RefreshAfterFind(context);
   SetTitle();
   view_->current_slot = 0;
+}
+
+void App::WriteRecordPage() {
+  const CardRef card = book_.store.current();
+  if (book_.store.root() == kNoCard || card == kNoCard) return;
+  files.title = "Html Record";
+  files.initial_file = PageFileName(book_.store, card);
+  const std::optional<std::string> chosen = host_.GetSaveFileName(files);
+  SetStandardFilters();
+  files.title.clear();
+  if (!chosen) return;
+  if (!WriteCardPage(*chosen, book_.store, card, record_body))
+    host_.MessageBox("The page could not be written:\n" + *chosen, "Vantry", MbIcon::Exclamation, MbButtons::Ok);
+}
+
+void App::WriteSiteCommand(SiteStyle style) {
+  const char* dialog = style == SiteStyle::kRow ? "BODY_DEF" : style == SiteStyle::kColumn ? "FRAME2_TITLE" : "HTML_INDEX_ONLY";
+  SiteOptionsProc options(style, book_.settings, record_body);
+  if (host_.RunModal(dialog, options) == 0) return;
+  if (book_.store.root() == kNoCard) return;
+  files.title = "Html Record";
+  files.initial_file = std::string(SiteMainFile(style));
+  const std::optional<std::string> chosen = host_.GetSaveFileName(files);
+  SetStandardFilters();
+  files.title.clear();
+  if (!chosen) return;
+  SiteResult result;
+  {
+    WaitCursor wait(host_);
+    result = WriteSite(book_, style, *chosen, record_body);
+  }
+  if (!result.failed.empty()) {
+    std::string list;
+    for (const std::string& f : result.failed) list += "\n" + f;
+    host_.MessageBox("These files could not be written:" + list, "Vantry", MbIcon::Exclamation, MbButtons::Ok);
+  }
+  if (show_file_name_msg) {
+    FileNameMessageProc message(book_.settings.index_file_name, show_file_name_msg);
+    host_.RunModal("HTML_FILE_NAME", message);
+  }
 }
 
 void App::About() {

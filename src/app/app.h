@@ -9,6 +9,7 @@
 #include "click/click.h"
 #include "editor/editor.h"
 #include "find/find.h"
+#include "html/html.h"
 #include "platform/profile.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/qt_host.h"
@@ -101,6 +102,8 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   void EditCurrent();
   void Mode();
   void Find();
+  void WriteRecordPage();
+  void WriteSiteCommand(SiteStyle style);
   EditorContext MakeEditorContext();
   std::string MakeEntryDate();
 
