@@ -9,6 +9,7 @@
 #include "bookfile/book.h"
 #include "cli/book_json.h"
 #include "find/find.h"
+#include "html/html.h"
 #include "platform/files.h"
 
 namespace vantry {
@@ -123,6 +124,20 @@ void BM_FindFlags(benchmark::State& state) {
   Report(state);
 }
 
+// Writing the frame-row site with a page per card.
+void BM_WriteRowSite(benchmark::State& state) {
+  ScriptedHost host;
+  Book book(host);
+  LoadBookFromBytes(book, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  const auto dir = std::filesystem::temp_directory_path() / "vantry_bench_site";
+  std::filesystem::create_directories(dir);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(WriteSite(book, SiteStyle::kRow, (dir / "framerow.htm").string(), kInitialRecordBody).cards);
+  std::filesystem::remove_all(dir);
+  Report(state);
+}
+
+BENCHMARK(BM_WriteRowSite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindTextAllFields)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindFlags)->Arg(50000)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -7,6 +8,7 @@
 #include "bookfile/book.h"
 #include "cli/book_json.h"
 #include "find/find.h"
+#include "html/html.h"
 #include "platform/ansi.h"
 #include "platform/files.h"
 
@@ -38,6 +40,11 @@ Commands:
                      Phone, Birthday, Notes, Title, Last Name, First Name,
                      Flags, Email; any case) or "all". Exit status 1 when no
                      card matches.
+  html BOOK --style card|row|col|simple --out DIR [--card KEY]
+                     Write BOOK as web pages into DIR with the book's own
+                     settings: one card's page (the card whose card key is
+                     KEY, or the first card), or the frame-row, frame-column
+                     or simple site. Prints the path of the main file.
   build JSON OUT     Make a book from a JSON object shaped like the output of
                      dump (settings not given keep their initial values; a card
                      without First_Name gets the blank placeholder, one without
@@ -200,6 +207,66 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   return shown ? 0 : 1;
 }
 
+int Html(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string style, dir, key;
+  bool have_key = false;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--style" && has_value) style = args[++i];
+    else if (a == "--out" && has_value) dir = args[++i];
+    else if (a == "--card" && has_value) key = args[++i], have_key = true;
+    else {
+      err << "vantry-cli: html: unexpected '" << a << "'; see vantry-cli --help\n";
+      return 2;
+    }
+  }
+  if (dir.empty() || (style != "card" && style != "row" && style != "col" && style != "simple")) {
+    err << "vantry-cli: html needs --style card|row|col|simple and --out DIR\n";
+    return 2;
+  }
+  ConsoleHost host(err);
+  Book book(host);
+  if (!OpenBook(book, args[1], nullptr)) return 1;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  const CardStore& store = book.store;
+  const CardRef first = store.FirstVisibleFrom(store.First());
+  if (first == kNoCard) {
+    err << "vantry-cli: html: the book has no card to write\n";
+    return 1;
+  }
+  if (style == "card") {
+    CardRef card = first;
+    if (have_key) {
+      const std::string wanted = Utf8ToCp1252(key);
+      card = kNoCard;
+      for (CardRef c = store.First(); c != kNoCard && card == kNoCard; c = store.Next(c))
+        if (IsVisible(store.Card(c)) && store.Text(c, kCardKey) == wanted) card = c;
+      if (card == kNoCard) {
+        err << "vantry-cli: html: no card has the key " << key << "\n";
+        return 1;
+      }
+    }
+    const std::string path = (std::filesystem::path(dir) / PageFileName(store, card)).string();
+    if (!WriteCardPage(path, store, card, kInitialRecordBody)) {
+      err << "vantry-cli: cannot write " << path << "\n";
+      return 1;
+    }
+    out << path << '\n';
+    return 0;
+  }
+  const SiteStyle site = style == "row" ? SiteStyle::kRow : style == "col" ? SiteStyle::kColumn : SiteStyle::kSimple;
+  const BookSettings& s = book.settings;
+  const std::string& record_body =
+      site == SiteStyle::kRow ? s.row_record_body : site == SiteStyle::kColumn ? s.col_record_body : s.simple_record_body;
+  const std::string main_path = (std::filesystem::path(dir) / std::string(SiteMainFile(site))).string();
+  const SiteResult result = WriteSite(book, site, main_path, std::string(record_body));
+  for (const std::string& f : result.failed) err << "vantry-cli: cannot write " << f << '\n';
+  out << main_path << '\n';
+  return result.failed.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -215,6 +282,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (command == "--version") {
     out << "vantry-cli " << VANTRY_VERSION << '\n';
     return 0;
+  }
+  if (command == "html") {
+    if (args.size() < 2) {
+      err << "vantry-cli: html takes a book; see vantry-cli --help\n";
+      return 2;
+    }
+    return Html(args, out, err);
   }
   if (command == "find") {
     if (args.size() < 2) {

@@ -192,7 +192,7 @@ std::string CardPageHtml(const CardStore& store, CardRef card, std::string_view 
 }
 
 bool WriteCardPage(const std::string& path, const CardStore& store, CardRef card, std::string_view record_body) {
-  return WriteFileAtomically(path, CardPageHtml(store, card, record_body));
+  return WriteWholeFile(path, CardPageHtml(store, card, record_body));
 }
 
 std::string_view SiteMainFile(SiteStyle style) {
@@ -252,7 +252,7 @@ SiteResult WriteSite(Book& book, SiteStyle style, const std::string& main_path, 
   const fs::path dir = fs::path(main_path).parent_path();
   auto beside = [&](const std::string& name) { return (dir / name).string(); };
   auto write = [&](const std::string& path, const std::string& bytes) {
-    if (!WriteFileAtomically(path, bytes)) result.failed.push_back(path);
+    if (!WriteWholeFile(path, bytes)) result.failed.push_back(path);
   };
 
   Columns columns{};

@@ -50,6 +50,28 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
   return data;
 }
 
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    SetError(error, path);
+    return false;
+  }
+  bool ok = true;
+  std::size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<std::size_t>(n);
+  }
+  if (!ok) SetError(error, path);
+  if (::close(fd) != 0 && ok) {
+    SetError(error, path);
+    ok = false;
+  }
+  return ok;
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
   namespace fs = std::filesystem;
   std::error_code ec;

@@ -11,6 +11,10 @@ namespace vantry {
 // `error` then says why.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr);
 
+// Creates or truncates `path` and writes `bytes`; for exported files, where
+// speed matters more than surviving a crash mid-write.
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
 // Writes `bytes` to a temporary file beside `path`, flushes it to the disk and
 // only then renames it over `path`, so a failure at any point leaves the old
 // file as it was. An existing file keeps its permissions; a symbolic link is

@@ -159,6 +159,26 @@ TEST_F(CliTest, Find) {
     EXPECT_EQ(Run(bad), 2) << bad.back();
 }
 
+TEST_F(CliTest, Html) {
+  Write("book.json", kBookJson);
+  ASSERT_EQ(Run({"build", Path("book.json"), Path("book.vnt")}), 0) << err.str();
+  EXPECT_EQ(Run({"html", Path("book.vnt"), "--style", "row", "--out", Path("site")}), 0) << err.str();
+  EXPECT_EQ(out.str(), Path("site") + "/framerow.htm\n");
+  for (const char* f : {"framerow.htm", "ttitle.htm", "namelist.htm", "smit0012.htm", "mine0001.htm"})
+    EXPECT_TRUE(fs::exists(dir / "site" / f)) << f;
+  EXPECT_EQ(Run({"html", Path("book.vnt"), "--style", "card", "--out", Path("one"), "--card", "smit0012"}), 0);
+  EXPECT_EQ(out.str(), Path("one") + "/smit0012.htm\n");
+  EXPECT_NE(ReadWholeFile(Path("one/smit0012.htm"))->find("<body bgcolor=#FFFFCC>\n"), std::string::npos);
+  EXPECT_EQ(Run({"html", Path("book.vnt"), "--style", "card", "--out", Path("one")}), 0);
+  EXPECT_EQ(out.str(), Path("one") + "/mine0001.htm\n");  // the first card
+  EXPECT_EQ(Run({"html", Path("book.vnt"), "--style", "card", "--out", Path("one"), "--card", "nope"}), 1);
+  EXPECT_EQ(Run({"html", Path("book.vnt"), "--style", "fancy", "--out", Path("one")}), 2);
+  EXPECT_EQ(Run({"html", Path("book.vnt"), "--style", "simple"}), 2);
+  Write("blocker", "x");
+  EXPECT_EQ(Run({"html", Path("book.vnt"), "--style", "col", "--out", Path("blocker")}), 1);
+  EXPECT_NE(err.str().find("cannot write"), std::string::npos);
+}
+
 TEST_F(CliTest, UnreadableInputs) {
   EXPECT_EQ(Run({"dump", Path("absent.vnt")}), 1);
   EXPECT_EQ(err.str(), "Vantry: File Does Not Exist\n");

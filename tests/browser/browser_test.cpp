@@ -1,0 +1,126 @@
+// Opens the generated sites in headless Chromium from the file system and
+// checks what it draws: the frames with their own body colours, the first
+// card's page, and a page that a name link leads to.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "platform/files.h"
+
+#ifndef VANTRY_CLI
+#error "VANTRY_CLI must name the vantry-cli program"
+#endif
+#ifndef VANTRY_DEMO_BOOK
+#error "VANTRY_DEMO_BOOK must name the demo book"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Chromium() {
+  for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
+    if (fs::exists(path)) return path;
+  return {};
+}
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    browser = Chromium();
+    if (browser.empty()) GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
+    dir = fs::temp_directory_path() / ("vantry_browser_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "profile");
+  }
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir / "profile");
+  }
+
+  std::string Site(const char* style) {
+    const std::string out = (dir / style).string();
+    const std::string command = std::string(VANTRY_CLI) + " html " + VANTRY_DEMO_BOOK + " --style " + style +
+                                " --out " + out + " > " + (dir / "main.txt").string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::string main = vantry::ReadWholeFile((dir / "main.txt").string()).value_or("");
+    while (!main.empty() && main.back() == '\n') main.pop_back();
+    return main;
+  }
+
+  QImage Shot(const std::string& page, const std::string& name) {
+    const std::string png = (dir / (name + ".png")).string();
+    const std::string command =
+        browser + " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
+                  " --disable-background-networking --disable-component-update --disable-sync"
+                  " --hide-scrollbars --virtual-time-budget=3000 --window-size=1000,700"
+                  " --user-data-dir=" + (dir / "profile").string() + " --screenshot=" + png + " file://" + page +
+        " > " + (dir / "chromium.log").string() + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << vantry::ReadWholeFile((dir / "chromium.log").string()).value_or("");
+    QImage image(QString::fromStdString(png));
+    EXPECT_FALSE(image.isNull()) << png;
+    const char* keep = std::getenv("VANTRY_SCREENSHOT_DIR");
+    if (keep && !image.isNull()) image.save(QString::fromStdString(std::string(keep) + "/" + name + ".png"));
+    return image;
+  }
+
+  // The share of the rows y0..y1 painted in `rgb`.
+  static double Share(const QImage& image, int y0, int y1, QRgb rgb) {
+    long hits = 0, all = 0;
+    for (int y = y0; y < std::min(y1, image.height()); ++y)
+      for (int x = 0; x < image.width(); x += 2, ++all) hits += (image.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF);
+    return all ? static_cast<double>(hits) / all : 0;
+  }
+
+  std::string browser;
+  fs::path dir;
+};
+
+TEST_F(BrowserTest, FrameRowSiteShowsItsFrames) {
+  const std::string main = Site("row");
+  const QImage shot = Shot(main, "framerow");
+  ASSERT_FALSE(shot.isNull());
+  // Name list (index body) in the upper part, the first card (record body) below.
+  EXPECT_GT(Share(shot, 0, shot.height() / 3, qRgb(0xFF, 0xCC, 0xFF)), 0.3);
+  EXPECT_GT(Share(shot, shot.height() * 2 / 3, shot.height(), qRgb(0xFF, 0xFF, 0xCC)), 0.3);
+
+  // A name link leads to a page that exists and renders.
+  const std::string names = vantry::ReadWholeFile((fs::path(main).parent_path() / "namelist.htm").string()).value_or("");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(names, m, std::regex("HREF=\"([^\"]+\\.htm)\"")));
+  const fs::path target = fs::path(main).parent_path() / m[1].str();
+  ASSERT_TRUE(fs::exists(target)) << target;
+  const QImage page = Shot(target.string(), "card");
+  EXPECT_GT(Share(page, 0, page.height(), qRgb(0xFF, 0xFF, 0xCC)), 0.5);
+  EXPECT_GT(1.0 - Share(page, 0, page.height(), qRgb(0xFF, 0xFF, 0xCC)), 0.005);  // there is text on it
+}
+
+TEST_F(BrowserTest, FrameColumnAndSimpleSites) {
+  const QImage col = Shot(Site("col"), "framecol");
+  ASSERT_FALSE(col.isNull());
+  EXPECT_GT(Share(col, 0, 30, qRgb(0x33, 0xFF, 0xCC)), 0.3);  // the header strip
+  long list = 0, page = 0;
+  for (int y = 60; y < col.height(); y += 4) {
+    list += (col.pixel(60, y) & 0xFFFFFF) == 0xFFCCFF;
+    page += (col.pixel(600, y) & 0xFFFFFF) == 0xFFFFCC;
+  }
+  EXPECT_GT(list, 20);
+  EXPECT_GT(page, 20);
+  const QImage simple = Shot(Site("simple"), "indxonly");
+  ASSERT_FALSE(simple.isNull());
+  EXPECT_GT(Share(simple, 0, simple.height(), qRgb(0xFF, 0xCC, 0xFF)), 0.3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
