@@ -49,6 +49,39 @@ void BuildSlotMap(ColumnConfig& config) {
   }
 }
 
+void ClearAllFields(ColumnConfig& config) {
+  for (int r = 0; r < kFieldTableRows; ++r)
+    if (!IsHiddenFieldRow(r)) config.pool[static_cast<std::size_t>(r)] = static_cast<Label>(r);
+  config.columns.fill(kNoLabel);
+}
+
+void SetAllFields(ColumnConfig& config) {
+  config.columns.fill(kNoLabel);
+  for (int r = 0; r < kFieldTableRows; ++r) {
+    if (IsHiddenFieldRow(r)) continue;
+    config.pool[static_cast<std::size_t>(r)] = kNoLabel;
+    config.columns[static_cast<std::size_t>(r)] = static_cast<Label>(r);
+  }
+}
+
+void Relabel(ColumnConfig& config, bool to_usa) {
+  if ((config.usa != 0) == to_usa) return;
+  for (std::size_t row = 0; row < kAddressLabels.size(); ++row) {
+    const Label usa = kAddressLabels[row].usa;
+    const Label international = static_cast<Label>(kFirstAddressLabel + static_cast<int>(row));
+    const Label from = to_usa ? international : usa;
+    const Label to = to_usa ? usa : international;
+    for (Label& column : config.columns)
+      if (column == from) column = to;
+    for (int r = 0; r < kFieldTableRows; ++r) {
+      if (IsHiddenFieldRow(r) || config.pool[static_cast<std::size_t>(r)] != from) continue;
+      config.pool[static_cast<std::size_t>(r)] = to;
+      break;
+    }
+  }
+  config.usa = to_usa ? 1 : 0;
+}
+
 std::int16_t EncodeLabel(Label label) {
   if (label >= 0 && label < kFieldTableRows) return static_cast<std::int16_t>(kFieldTable[static_cast<std::size_t>(label)].slot);
   if (label >= kFirstAddressLabel && label < kLabelCount) {

@@ -55,6 +55,20 @@ struct ColumnConfig {
 // Fills the slot map from the column labels (-1 for a skipped or unknown column).
 void BuildSlotMap(ColumnConfig& config);
 
+// "Clear All": every visible pool entry takes its own row's label again and
+// every column is skipped.
+void ClearAllFields(ColumnConfig& config);
+// "Set All": every visible field-table row i is placed in column i (rows 13-17
+// stay hidden, so columns 14-18 are skipped); the pool's visible entries are used up.
+void SetAllFields(ColumnConfig& config);
+
+// Switches the labels between USA (City, State, Zip ...) and International
+// addressing (Home_Adr3, Home_Adr4, "<NOT_USED>" ...): every column holding a
+// label of the old form, and the first visible pool entry holding it, take
+// the other form. Sets the USA flag; nothing happens when the configuration
+// already is in that mode.
+void Relabel(ColumnConfig& config, bool to_usa);
+
 // Header codes: -1 none, a slot for a field-table label, 99 and 100 for the two
 // not-used labels, 100 + slot for the other International labels.
 std::int16_t EncodeLabel(Label label);

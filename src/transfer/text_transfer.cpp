@@ -1,0 +1,217 @@
+#include "transfer/text_transfer.h"
+
+#include "platform/files.h"
+
+namespace vantry {
+namespace {
+
+constexpr std::size_t kLineLimit = 3071;
+constexpr std::size_t kFieldLimit = 49;
+constexpr int kMaxColumns = 50;
+
+const char* const kLineTooLongText =
+    "     Aborting Import !!\n\n"
+    "A record read from you import file\n"
+    "exceeded 3072 characters. This exceeds\n"
+    "the internal space available.\n";
+const char* const kNoLastNameText =
+    "          Aborting Import !!\n\n"
+    "A record was received that did NOT \n"
+    "have a Last Name field. Each record\n"
+    "must contain this field since it is\n"
+    "used for sorting data\n";
+
+bool EndsWithBookExtension(std::string_view path) {
+  return path.size() >= 3 && (path.substr(path.size() - 3) == "vnt" || path.substr(path.size() - 3) == "VNT");
+}
+
+// "\r" written by the export stands for a line break.
+std::string RestoreLineBreaks(std::string note) {
+  for (std::size_t i = 0; i + 1 < note.size(); ++i)
+    if (note[i] == '\\' && note[i + 1] == 'r') note[i] = '\r', note[i + 1] = '\n';
+  return note;
+}
+
+enum class Record { kCard, kSkip, kStop, kOutOfMemory };
+
+Record BuildCard(Book& book, std::string_view line, CardRef& out, ImportStop& stop) {
+  CardStore& store = book.store;
+  const ColumnConfig& config = book.settings.import_config;
+  const CardRef card = store.NewCard();
+  if (card == kNoCard) return Record::kOutOfMemory;
+  const std::vector<std::string> fields = SplitImportLine(line, config);
+  for (std::size_t col = 0; col < fields.size(); ++col) {
+    const int slot = config.slot_map[col];
+    if (slot < 0 || fields[col].empty()) continue;
+    std::string text = fields[col];
+    if (!config.quoted && slot != kNote && text.size() > kFieldLimit) text.resize(kFieldLimit);
+    if (slot == kNote) text = RestoreLineBreaks(std::move(text));
+    if (!store.SetText(card, slot, text)) return Record::kOutOfMemory;
+  }
+  if (store.Card(card).len[kFirstName] <= 0 && !store.SetText(card, kFirstName, " ")) return Record::kOutOfMemory;
+  if (store.Card(card).len[kLastName] <= 0) {
+    book.host.MessageBox(kNoLastNameText, "IMPORT", MbIcon::None, MbButtons::Ok);
+    stop = ImportStop::kLastNameMissing;
+    return Record::kStop;
+  }
+  if (store.Card(card).len[kCardKey] <= 0 && !MakeCardKey(store, card, book.settings.card_key_counter))
+    return Record::kOutOfMemory;
+  out = card;
+  return Record::kCard;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitImportLine(std::string_view line, const ColumnConfig& config) {
+  std::vector<std::string> fields;
+  std::size_t pos = 0;
+  if (config.quoted) {
+    while (pos < line.size() && fields.size() < kMaxColumns) {
+      ++pos;  // the opening quote, whatever character stands there
+      if (pos >= line.size()) break;
+      std::string field;
+      bool closed = false;
+      while (pos < line.size()) {
+        if (line[pos] == '"') {
+          // A doubled quote inside a field stands for one quote.
+          if (pos + 1 < line.size() && line[pos + 1] == '"') {
+            field += '"';
+            pos += 2;
+            continue;
+          }
+          closed = true;
+          break;
+        }
+        field += line[pos++];
+      }
+      fields.push_back(std::move(field));
+      if (!closed) break;  // a missing closing quote: the field runs to the end of the line
+      pos += 2;            // the closing quote and the character after it
+    }
+    return fields;
+  }
+  const std::string_view separator = FixedText(config.separator);
+  while (pos < line.size() && fields.size() < kMaxColumns) {
+    if (separator.empty()) {  // nothing to split at: every field is empty
+      fields.emplace_back();
+      continue;
+    }
+    const std::size_t found = line.find(separator, pos);
+    if (found == std::string_view::npos) {
+      fields.emplace_back(line.substr(pos));
+      pos = line.size();
+    } else {
+      fields.emplace_back(line.substr(pos, found - pos));
+      pos = found + separator.size();
+    }
+  }
+  return fields;
+}
+
+ImportResult ImportText(Book& book, std::string_view text, const std::function<void(CardRef)>& added) {
+  ImportResult result;
+  BuildSlotMap(book.settings.import_config);
+  WaitCursor wait(book.host);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    pos = end == std::string_view::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r' && end != std::string_view::npos) line.remove_suffix(1);
+    if (line.size() >= kLineLimit) {
+      book.host.MessageBox(kLineTooLongText, "IMPORT", MbIcon::None, MbButtons::Ok);
+      result.stop = ImportStop::kLineTooLong;
+      break;
+    }
+    if (line.empty()) continue;  // a blank line holds no record
+    CardRef card = kNoCard;
+    const Record r = BuildCard(book, line, card, result.stop);
+    if (r == Record::kOutOfMemory) {
+      book.host.MessageBox("Malloc Problem: Import Aborted", "Vantry", MbIcon::Exclamation, MbButtons::Ok);
+      result.stop = ImportStop::kOutOfMemory;
+      break;
+    }
+    if (r == Record::kStop) break;
+    book.store.Card(card).mode = book.settings.import_config.usa ? 1 : 0;
+    book.store.InsertPlain(card);
+    ++result.cards;
+    if (added) added(card);
+  }
+  return result;
+}
+
+ImportResult ImportTextFile(Book& book, const std::string& path, const std::function<void(CardRef)>& added) {
+  ImportResult result;
+  if (EndsWithBookExtension(path)) {
+    result.was_book = true;
+    const int before = book.store.CountAll();
+    const LoadResult loaded = LoadBook(book, path, true, false);
+    result.cards = book.store.CountAll() - before;
+    if (loaded.status != LoadStatus::kOk) result.stop = ImportStop::kBookNotRead;
+    return result;
+  }
+  const auto bytes = ReadWholeFile(path);
+  if (!bytes) {
+    result.stop = ImportStop::kCannotOpen;
+    return result;
+  }
+  return ImportText(book, *bytes, added);
+}
+
+std::string ExportText(Book& book) {
+  ColumnConfig& config = book.settings.export_config;
+  BuildSlotMap(config);
+  int last = kColumnCount - 1;
+  while (last >= 0 && config.slot_map[static_cast<std::size_t>(last)] == -1) --last;
+  const std::string_view separator = FixedText(config.separator);
+  const CardStore& store = book.store;
+  std::string out;
+  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+    if (!IsVisible(store.Card(c))) continue;
+    for (int col = 0; col <= last; ++col) {
+      const int slot = config.slot_map[static_cast<std::size_t>(col)];
+      std::string text = slot >= 0 ? std::string(store.Text(c, slot)) : std::string();
+      if (slot == kNote) {
+        std::string converted;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+          if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            converted += "\\r";
+            ++i;
+          } else {
+            converted += text[i];
+          }
+        }
+        text = std::move(converted);
+      }
+      if (config.quoted) {
+        // An embedded quote is doubled, as spreadsheets read it.
+        std::string quoted;
+        for (char ch : text) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        if (col > 0) out += ',';
+        out += '"' + quoted + '"';
+      } else {
+        out += text;
+        out += separator;
+      }
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+bool WriteTextExport(Book& book, const std::string& path) {
+  std::string error;
+  bool ok;
+  {
+    WaitCursor wait(book.host);
+    ok = WriteWholeFile(path, ExportText(book), &error);
+  }
+  if (!ok) {
+    book.host.MessageBox("The export file could not be written.\n" + error, "Save_Export", MbIcon::Stop, MbButtons::Ok);
+    return false;
+  }
+  book.host.MessageBox("Export File Written", "Save_Export", MbIcon::None, MbButtons::Ok);
+  return true;
+}
+
+}  // namespace vantry
