@@ -14,6 +14,7 @@
 #include "find/find.h"
 #include "find/find_dialogs.h"
 #include "html/html_dialogs.h"
+#include "transfer/text_transfer.h"
 #include "platform/format.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_text.h"
@@ -35,6 +36,9 @@ constexpr std::string_view kSection = "Book";
 const std::vector<FileFilter> kStandardFilters = {
     {"Text Files (*.VNT)", "*.VNT"}, {"Database Files(*.LRB)", "*.LRB"}, {"All Files (*.*)", "*"}};
 const std::vector<FileFilter> kDatabaseFilters = {{"Database Files (*.VNT)", "*.VNT"}, {"All Files (*.*)", "*"}};
+const std::vector<FileFilter> kSiblingFilters = {{"Database Files (*.LRB)", "*.LRB"}, {"All Files (*.*)", "*"}};
+const std::vector<FileFilter> kTextFilters = {
+    {"Text Files (*.DMP)", "*.DMP"}, {"Database Files(*.VNT)", "*.VNT"}, {"All Files (*.*)", "*"}};
 
 // A dialog that only closes: OK and Cancel end it.
 class CloseOnlyProc : public DialogProc {
@@ -69,7 +73,8 @@ bool App::StartUp() {
   for (const DialogTemplate* t : {&UsaFormTemplate(), &InternationalFormTemplate(), &ModeDialogTemplate(),
                                   &FindSimpleTemplate(), &FindCompleteTemplate(), &FlagsTemplate(),
                                   &RowOptionsTemplate(), &ColumnOptionsTemplate(), &SimpleOptionsTemplate(),
-                                  &FileNameMessageTemplate()})
+                                  &FileNameMessageTemplate(), &ImportPhaseTemplate(), &ExportPhaseTemplate(),
+                                  &ImportConfigTemplate(), &ExportConfigTemplate(), &SiblingImportTemplate()})
     RegisterDialogTemplate(t);
   profile_.Load();
 
@@ -236,6 +241,9 @@ void App::OnCommand(int id) {
     case kCmdMode: Mode(); break;
     case kCmdFind: Find(); break;
     case kCmdHtmlRecord: WriteRecordPage(); break;
+    case kCmdImportText: ImportText(); break;
+    case kCmdExport: ExportText(); break;
+    case kCmdImportLorbin: ImportSibling(); break;
     case kCmdHtmlFrameRow: WriteSiteCommand(SiteStyle::kRow); break;
     case kCmdHtmlFrameCol: WriteSiteCommand(SiteStyle::kColumn); break;
     case kCmdHtmlSimple: WriteSiteCommand(SiteStyle::kSimple); break;
@@ -470,6 +478,90 @@ void App::WriteSiteCommand(SiteStyle style) {
     FileNameMessageProc message(book_.settings.index_file_name, show_file_name_msg);
     host_.RunModal("HTML_FILE_NAME", message);
   }
+}
+
+void App::ImportText() {
+  PhaseDialogProc phase([this] {
+    MappingDialogProc setup(book_.settings.import_config, import_pick);
+    host_.RunModal("IMPORT_CFG1", setup);
+  });
+  if (host_.RunModal("IMPORT_PHASE1", phase) != 1) return;
+  BuildSlotMap(book_.settings.import_config);
+  files.filters = kTextFilters;
+  files.filter_index = 0;
+  files.initial_file.clear();
+  const std::optional<std::string> chosen = host_.GetOpenFileName(files);
+  SetStandardFilters();
+  if (!chosen) return;
+  const ImportResult result = ImportTextFile(book_, *chosen, [this](CardRef card) { panel_->AddEntry(card); });
+  CardStore& store = book_.store;
+  if (result.was_book) {
+    panel_->Refill();
+    if (store.current() != kNoCard) {
+      view_->ShowSheet(store.current());
+      SelectEntryByLastName();
+    }
+  }
+  if (store.root() != kNoCard) {
+    dirty = true;
+    EnableBookCommands(true);
+  }
+  SetTitle();
+  if (store.current() == kNoCard) store.set_current(store.root());
+  if (store.current() != kNoCard) view_->ShowSheet(store.current());
+}
+
+void App::ExportText() {
+  if (book_.store.root() == kNoCard) return;
+  PhaseDialogProc phase([this] {
+    MappingDialogProc setup(book_.settings.export_config, export_pick);
+    host_.RunModal("EXPORT_CFG1", setup);
+  });
+  if (host_.RunModal("EXPORT_PHASE1", phase) != 1) return;
+  BuildSlotMap(book_.settings.export_config);
+  files.filters = kTextFilters;
+  files.filter_index = 0;
+  files.title = "Address Book";
+  files.initial_file.clear();
+  files.default_extension = "DMP";
+  const std::optional<std::string> chosen = host_.GetSaveFileName(files);
+  SetStandardFilters();
+  files.title.clear();
+  if (chosen) WriteTextExport(book_, *chosen);
+}
+
+void App::ImportSibling() {
+  SiblingImportProc proc([this] { return MergeSibling(); });
+  host_.RunModal("IMPORT_LRB", proc);
+}
+
+bool App::MergeSibling() {
+  std::optional<std::string> chosen;
+  {
+    WaitCursor wait(host_);
+    files.filters = kSiblingFilters;
+    files.filter_index = 0;
+    files.initial_file.clear();
+    chosen = host_.GetOpenFileName(files);
+    SetStandardFilters();
+  }
+  if (!chosen) return false;
+  WaitCursor wait(host_);
+  panel_->Reset();
+  LoadBook(book_, *chosen, true, true);
+  panel_->ShowNameList();
+  CardStore& store = book_.store;
+  if (store.current() == kNoCard && store.root() != kNoCard) store.set_current(store.root());
+  if (store.current() != kNoCard) {
+    view_->ShowSheet(store.current());
+    SelectEntryByLastName();
+    view_->ComputeCardLayout();
+    view_->BlankColumns();
+    SetTitle();
+    dirty = true;
+    EnableBookCommands(true);
+  }
+  return true;
 }
 
 void App::About() {

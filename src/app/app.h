@@ -10,6 +10,7 @@
 #include "editor/editor.h"
 #include "find/find.h"
 #include "html/html.h"
+#include "transfer/mapping_dialogs.h"
 #include "platform/profile.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/qt_host.h"
@@ -80,6 +81,8 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   std::string record_body;
   EditorState editor;
   SearchState search;
+  MappingPick import_pick;
+  MappingPick export_pick;
   bool ended = false;  // the program has been left (Exit, close, pending exit)
 
   // Runs the paint request now instead of waiting for the event loop.
@@ -103,6 +106,10 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   void Mode();
   void Find();
   void WriteRecordPage();
+  void ImportText();
+  void ExportText();
+  void ImportSibling();
+  bool MergeSibling();
   void WriteSiteCommand(SiteStyle style);
   EditorContext MakeEditorContext();
   std::string MakeEntryDate();
