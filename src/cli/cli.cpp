@@ -9,6 +9,7 @@
 #include "cli/book_json.h"
 #include "find/find.h"
 #include "html/html.h"
+#include "transfer/text_transfer.h"
 #include "platform/ansi.h"
 #include "platform/files.h"
 
@@ -45,6 +46,22 @@ Commands:
                      settings: one card's page (the card whose card key is
                      KEY, or the first card), or the frame-row, frame-column
                      or simple site. Prints the path of the main file.
+  import BOOK FILE [--out NEWBOOK]
+                     Read the delimited text FILE into BOOK with the import
+                     layout stored in BOOK (a FILE ending in vnt or VNT is
+                     added as a book) and save BOOK, or NEWBOOK. When the
+                     import stops early the cards read before are kept and
+                     saved, and the exit status is 1.
+  export BOOK FILE   Write BOOK's cards to FILE with its stored export layout.
+  merge BOOK SIBLING [--out NEWBOOK]
+                     Merge an older book into BOOK (cards of the same name
+                     are updated) and save BOOK, or NEWBOOK.
+  mapping BOOK [--import|--export] [--set LIST] [--tab|--comma|--quoted|
+          --separator S] [--usa|--international]
+                     Show the import (default) or export layout stored in
+                     BOOK, or change it and save BOOK. LIST names the
+                     columns in order by field label (Last_Name, First_Name,
+                     E_Mail, Home_Adr3 ...), "skip" for a skipped column.
   build JSON OUT     Make a book from a JSON object shaped like the output of
                      dump (settings not given keep their initial values; a card
                      without First_Name gets the blank placeholder, one without
@@ -267,6 +284,142 @@ int Html(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   return result.failed.empty() ? 0 : 1;
 }
 
+// "--out NEWBOOK" among the arguments after the two operands, or BOOK itself.
+bool OutputPath(const std::vector<std::string>& args, std::string& out, std::ostream& err) {
+  out = args[1];
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    if (args[i] == "--out" && i + 1 < args.size()) {
+      out = args[++i];
+    } else {
+      err << "vantry-cli: " << args[0] << ": unexpected '" << args[i] << "'; see vantry-cli --help\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+int Import(const std::vector<std::string>& args, std::ostream& err) {
+  std::string out;
+  if (!OutputPath(args, out, err)) return 2;
+  ConsoleHost host(err);
+  Book book(host);
+  if (!OpenBook(book, args[1], nullptr)) return 1;
+  const ImportResult result = ImportTextFile(book, args[2]);
+  if (result.stop == ImportStop::kCannotOpen) {
+    err << "vantry-cli: cannot read " << args[2] << '\n';
+    return 1;
+  }
+  if (!SaveBook(book, out)) return 1;
+  err << result.cards << (result.cards == 1 ? " card" : " cards") << " imported\n";
+  return result.stop == ImportStop::kEnd ? 0 : 1;
+}
+
+int Export(const std::vector<std::string>& args, std::ostream& err) {
+  if (args.size() != 3) {
+    err << "vantry-cli: export takes a book and a file; see vantry-cli --help\n";
+    return 2;
+  }
+  ConsoleHost host(err);
+  Book book(host);
+  if (!OpenBook(book, args[1], nullptr)) return 1;
+  return WriteTextExport(book, args[2]) ? 0 : 1;
+}
+
+int Merge(const std::vector<std::string>& args, std::ostream& err) {
+  std::string out;
+  if (!OutputPath(args, out, err)) return 2;
+  ConsoleHost host(err);
+  Book book(host);
+  if (!OpenBook(book, args[1], nullptr)) return 1;
+  const LoadResult merged = LoadBook(book, args[2], true, true);
+  if (merged.status != LoadStatus::kOk) return 1;
+  return SaveBook(book, out) ? 0 : 1;
+}
+
+void PrintMapping(const ColumnConfig& c, std::ostream& out) {
+  std::string delimiter = c.quoted ? "quoted" : c.tab ? "tab" : c.comma ? "comma" : "separator";
+  out << "delimiter: " << delimiter;
+  if (!c.quoted && !c.tab && !c.comma) out << " \"" << Cp1252ToUtf8(FixedText(c.separator)) << "\"";
+  out << "\naddressing: " << (c.usa ? "USA" : "International") << "\ncolumns:";
+  int last = kColumnCount - 1;
+  while (last >= 0 && c.columns[static_cast<std::size_t>(last)] == kNoLabel) --last;
+  for (int i = 0; i <= last; ++i) {
+    const Label l = c.columns[static_cast<std::size_t>(i)];
+    out << (i ? "," : " ") << (l == kNoLabel ? std::string("skip") : std::string(LabelText(l)));
+  }
+  out << '\n';
+}
+
+int Mapping(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  bool exported = false, changed = false;
+  std::string set, separator, delimiter, addressing;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--import" || a == "--export") exported = a == "--export";
+    else if (a == "--set" && i + 1 < args.size()) set = args[++i], changed = true;
+    else if (a == "--tab" || a == "--comma" || a == "--quoted") delimiter = a, changed = true;
+    else if (a == "--separator" && i + 1 < args.size()) delimiter = a, separator = args[++i], changed = true;
+    else if (a == "--usa" || a == "--international") addressing = a, changed = true;
+    else {
+      err << "vantry-cli: mapping: unexpected '" << a << "'; see vantry-cli --help\n";
+      return 2;
+    }
+  }
+  ConsoleHost host(err);
+  Book book(host);
+  if (!OpenBook(book, args[1], nullptr)) return 1;
+  ColumnConfig& c = exported ? book.settings.export_config : book.settings.import_config;
+  if (!addressing.empty()) Relabel(c, addressing == "--usa");
+  if (!delimiter.empty()) {
+    c.tab = delimiter == "--tab";
+    c.comma = delimiter == "--comma";
+    c.quoted = delimiter == "--quoted";
+    const std::string text = c.tab ? "\t" : c.comma ? "," : c.quoted ? "\"\"" : Utf8ToCp1252(separator);
+    if (text.empty() || text.size() > 2) {
+      err << "vantry-cli: mapping: a separator is one or two characters\n";
+      return 2;
+    }
+    SetFixedText(c.separator, text);
+  }
+  if (!set.empty()) {
+    ClearAllFields(c);
+    if (!c.usa) {  // the pool offers the International labels again
+      c.usa = 1;
+      Relabel(c, false);
+    }
+    std::size_t column = 0, start = 0;
+    while (start <= set.size()) {
+      const std::size_t comma = set.find(',', start);
+      const std::string name(Trim(std::string_view(set).substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+      if (column >= kColumnCount) {
+        err << "vantry-cli: mapping: at most 50 columns\n";
+        return 2;
+      }
+      if (Lower(name) != "skip" && !name.empty()) {
+        bool placed = false;
+        for (int r = 0; r < kFieldTableRows && !placed; ++r) {
+          Label& pool = c.pool[static_cast<std::size_t>(r)];
+          if (IsHiddenFieldRow(r) || pool == kNoLabel || LabelText(pool) != name) continue;
+          c.columns[column] = pool;
+          pool = kNoLabel;
+          placed = true;
+        }
+        if (!placed) {
+          err << "vantry-cli: mapping: '" << name << "' is no field of this layout, or is used twice\n";
+          return 2;
+        }
+      }
+      ++column;
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+  BuildSlotMap(c);
+  PrintMapping(c, out);
+  if (changed && !SaveBook(book, args[1])) return 1;
+  return 0;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -282,6 +435,21 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (command == "--version") {
     out << "vantry-cli " << VANTRY_VERSION << '\n';
     return 0;
+  }
+  if (command == "import" || command == "merge") {
+    if (args.size() < 3) {
+      err << "vantry-cli: " << command << " takes a book and a file; see vantry-cli --help\n";
+      return 2;
+    }
+    return command == "import" ? Import(args, err) : Merge(args, err);
+  }
+  if (command == "export") return Export(args, err);
+  if (command == "mapping") {
+    if (args.size() < 2) {
+      err << "vantry-cli: mapping takes a book; see vantry-cli --help\n";
+      return 2;
+    }
+    return Mapping(args, out, err);
   }
   if (command == "html") {
     if (args.size() < 2) {

@@ -179,6 +179,43 @@ TEST_F(CliTest, Html) {
   EXPECT_NE(err.str().find("cannot write"), std::string::npos);
 }
 
+TEST_F(CliTest, ImportExportMergeAndMapping) {
+  Write("book.json", kBookJson);
+  ASSERT_EQ(Run({"build", Path("book.json"), Path("book.vnt")}), 0) << err.str();
+  EXPECT_EQ(Run({"mapping", Path("book.vnt")}), 0);
+  EXPECT_EQ(out.str(), "delimiter: tab\naddressing: USA\ncolumns: Last_Name,skip,Home_Adr3\n");
+  EXPECT_EQ(Run({"mapping", Path("book.vnt"), "--set", "Last_Name, First_Name,skip,Home_Adr3", "--separator", ";"}), 2);
+  EXPECT_EQ(Run({"mapping", Path("book.vnt"), "--international", "--set", "Last_Name, First_Name,skip,Home_Adr3",
+                 "--separator", ";"}), 0) << err.str();
+  EXPECT_EQ(out.str(), "delimiter: separator \";\"\naddressing: International\ncolumns: Last_Name,First_Name,skip,Home_Adr3\n");
+
+  Write("in.dmp", "New;Nina;x;Line three\nBroken\n;nameless\nLater;L\n");
+  EXPECT_EQ(Run({"import", Path("book.vnt"), Path("in.dmp"), "--out", Path("new.vnt")}), 1);  // stopped at line 3
+  EXPECT_NE(err.str().find("IMPORT:"), std::string::npos);
+  EXPECT_EQ(Run({"find", Path("new.vnt"), "--text", "three", "--fields", "address"}), 0);
+  EXPECT_EQ(out.str(), "New, Nina\n");
+  EXPECT_EQ(Run({"find", Path("new.vnt"), "--text", "later", "--fields", "last name"}), 1);
+  EXPECT_EQ(Run({"find", Path("book.vnt"), "--text", "new", "--fields", "last name"}), 1);  // BOOK itself untouched
+
+  EXPECT_EQ(Run({"mapping", Path("new.vnt"), "--export", "--set", "Last_Name,E_Mail", "--quoted"}), 0);
+  EXPECT_EQ(Run({"export", Path("new.vnt"), Path("out.dmp")}), 0);
+  EXPECT_EQ(ReadWholeFile(Path("out.dmp"))->substr(0, 26), "\"Broken\",\"\"\n\"de Vries\",\"\"\n");
+  EXPECT_EQ(Run({"export", Path("new.vnt"), Path("missing/out.dmp")}), 1);
+
+  ScriptedHost quiet;
+  Book sibling(quiet);
+  const CardRef c = sibling.store.NewCard();
+  sibling.store.SetText(c, kLastName, "Smith");
+  sibling.store.SetText(c, kFirstName, "John");
+  sibling.store.SetText(c, kHomePhone, "555-0000");
+  sibling.store.InsertPlain(c);
+  ASSERT_TRUE(SaveBook(sibling, Path("old.lrb")));
+  EXPECT_EQ(Run({"merge", Path("new.vnt"), Path("old.lrb")}), 0) << err.str();
+  EXPECT_EQ(Run({"find", Path("new.vnt"), "--text", "555-0000", "--fields", "home phone"}), 0);
+  EXPECT_EQ(out.str(), "Smith, John\n");
+  EXPECT_EQ(Run({"merge", Path("new.vnt"), Path("absent.lrb")}), 1);
+}
+
 TEST_F(CliTest, UnreadableInputs) {
   EXPECT_EQ(Run({"dump", Path("absent.vnt")}), 1);
   EXPECT_EQ(err.str(), "Vantry: File Does Not Exist\n");
