@@ -16,6 +16,7 @@ int CompareNames(std::string_view last_a, std::string_view first_a, std::string_
 }
 
 std::string_view UpToZero(const char* text, std::size_t length) {
+  if (length == 0) return {};
   const void* zero = std::memchr(text, 0, length);
   return {text, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : length};
 }

@@ -123,6 +123,7 @@ ImportResult ImportText(Book& book, std::string_view text, const std::function<v
       result.stop = ImportStop::kLineTooLong;
       break;
     }
+    line = line.substr(0, line.find('\0'));  // a line is text: it ends at a zero byte
     if (line.empty()) continue;  // a blank line holds no record
     CardRef card = kNoCard;
     const Record r = BuildCard(book, line, card, result.stop);
