@@ -10,6 +10,7 @@
 #include "cli/book_json.h"
 #include "find/find.h"
 #include "html/html.h"
+#include "transfer/text_transfer.h"
 #include "platform/files.h"
 
 namespace vantry {
@@ -137,6 +138,34 @@ void BM_WriteRowSite(benchmark::State& state) {
   Report(state);
 }
 
+// Exporting every card as comma-separated text, and importing such a file.
+void BM_ExportText(benchmark::State& state) {
+  ScriptedHost host;
+  Book book(host);
+  LoadBookFromBytes(book, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  SetFixedText(book.settings.export_config.separator, ",");
+  SetAllFields(book.settings.export_config);
+  for (auto _ : state) benchmark::DoNotOptimize(ExportText(book).size());
+  Report(state);
+}
+
+void BM_ImportText(benchmark::State& state) {
+  ScriptedHost host;
+  Book source(host);
+  LoadBookFromBytes(source, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  SetFixedText(source.settings.export_config.separator, ",");
+  SetAllFields(source.settings.export_config);
+  const std::string text = ExportText(source);
+  for (auto _ : state) {
+    Book book(host);
+    book.settings.import_config = source.settings.export_config;
+    benchmark::DoNotOptimize(ImportText(book, text).cards);
+  }
+  Report(state);
+}
+
+BENCHMARK(BM_ExportText)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportText)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRowSite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindTextAllFields)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindFlags)->Arg(50000)->Unit(benchmark::kMillisecond);
