@@ -328,12 +328,7 @@ void App::Open() {
 }
 
 void App::OpenChosen() {
-  files.filters = kStandardFilters;
-  files.filter_index = 0;
-  files.title.clear();
-  files.initial_file.clear();
-  const std::optional<std::string> chosen = host_.GetOpenFileName(files);
-  SetStandardFilters();
+  const std::optional<std::string> chosen = AskFile(false, kStandardFilters, "", "");
   if (!chosen) return;
   window_->setWindowTitle(QString::fromStdString(*chosen + " - " + fs::path(*chosen).filename().string()));
   {
@@ -366,14 +361,7 @@ void App::SaveAs(bool from_menu) {
     pending = PendingRequest::kNone;
     return;
   }
-  files.filters = kDatabaseFilters;
-  files.filter_index = 0;
-  files.title = "Address Book";
-  files.initial_file = book_path;
-  const std::optional<std::string> chosen = host_.GetSaveFileName(files);
-  files.filters = kStandardFilters;
-  files.filter_index = 0;
-  files.title.clear();
+  const std::optional<std::string> chosen = AskFile(true, kDatabaseFilters, "Address Book", book_path);
   if (!chosen) {
     pending = PendingRequest::kNone;
     return;
@@ -443,11 +431,7 @@ void App::FindAll() {
 void App::WriteRecordPage() {
   const CardRef card = book_.store.current();
   if (book_.store.root() == kNoCard || card == kNoCard) return;
-  files.title = "Html Record";
-  files.initial_file = PageFileName(book_.store, card);
-  const std::optional<std::string> chosen = host_.GetSaveFileName(files);
-  SetStandardFilters();
-  files.title.clear();
+  const std::optional<std::string> chosen = AskFile(true, kStandardFilters, "Html Record", PageFileName(book_.store, card));
   if (!chosen) return;
   if (!WriteCardPage(*chosen, book_.store, card, record_body))
     host_.MessageBox("The page could not be written:\n" + *chosen, "Vantry", MbIcon::Exclamation, MbButtons::Ok);
@@ -458,11 +442,8 @@ void App::WriteSiteCommand(SiteStyle style) {
   SiteOptionsProc options(style, book_.settings, record_body);
   if (host_.RunModal(dialog, options) == 0) return;
   if (book_.store.root() == kNoCard) return;
-  files.title = "Html Record";
-  files.initial_file = std::string(SiteMainFile(style));
-  const std::optional<std::string> chosen = host_.GetSaveFileName(files);
-  SetStandardFilters();
-  files.title.clear();
+  const std::optional<std::string> chosen =
+      AskFile(true, kStandardFilters, "Html Record", std::string(SiteMainFile(style)));
   if (!chosen) return;
   SiteResult result;
   {
@@ -487,11 +468,7 @@ void App::ImportText() {
   });
   if (host_.RunModal("IMPORT_PHASE1", phase) != 1) return;
   BuildSlotMap(book_.settings.import_config);
-  files.filters = kTextFilters;
-  files.filter_index = 0;
-  files.initial_file.clear();
-  const std::optional<std::string> chosen = host_.GetOpenFileName(files);
-  SetStandardFilters();
+  const std::optional<std::string> chosen = AskFile(false, kTextFilters, "", "");
   if (!chosen) return;
   const ImportResult result = ImportTextFile(book_, *chosen, [this](CardRef card) { panel_->AddEntry(card); });
   CardStore& store = book_.store;
@@ -519,14 +496,7 @@ void App::ExportText() {
   });
   if (host_.RunModal("EXPORT_PHASE1", phase) != 1) return;
   BuildSlotMap(book_.settings.export_config);
-  files.filters = kTextFilters;
-  files.filter_index = 0;
-  files.title = "Address Book";
-  files.initial_file.clear();
-  files.default_extension = "DMP";
-  const std::optional<std::string> chosen = host_.GetSaveFileName(files);
-  SetStandardFilters();
-  files.title.clear();
+  const std::optional<std::string> chosen = AskFile(true, kTextFilters, "Address Book", "", "DMP");
   if (chosen) WriteTextExport(book_, *chosen);
 }
 
@@ -539,11 +509,7 @@ bool App::MergeSibling() {
   std::optional<std::string> chosen;
   {
     WaitCursor wait(host_);
-    files.filters = kSiblingFilters;
-    files.filter_index = 0;
-    files.initial_file.clear();
-    chosen = host_.GetOpenFileName(files);
-    SetStandardFilters();
+    chosen = AskFile(false, kSiblingFilters, "", "");
   }
   if (!chosen) return false;
   WaitCursor wait(host_);
@@ -745,6 +711,21 @@ void App::SetTitle() { window_->setWindowTitle(QString::fromStdString(Title()));
 
 void App::EnableBookCommands(bool enabled) {
   for (int id : kBookCommands) window_->EnableCommand(id, enabled);
+}
+
+std::optional<std::string> App::AskFile(bool save, const std::vector<FileFilter>& filters, std::string title,
+                                        std::string initial_file, std::string extension) {
+  files.filters = filters;
+  files.filter_index = 0;
+  files.title = std::move(title);
+  files.initial_file = std::move(initial_file);
+  files.default_extension = std::move(extension);
+  std::optional<std::string> chosen = save ? host_.GetSaveFileName(files) : host_.GetOpenFileName(files);
+  // Whatever the answer, the next dialog starts from the standard settings.
+  SetStandardFilters();
+  files.title.clear();
+  files.initial_file.clear();
+  return chosen;
 }
 
 void App::SetStandardFilters() {

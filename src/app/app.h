@@ -127,6 +127,8 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   void SetTitle();
   void EnableBookCommands(bool enabled);
   void SetStandardFilters();
+  std::optional<std::string> AskFile(bool save, const std::vector<FileFilter>& filters, std::string title,
+                                     std::string initial_file, std::string extension = "VNT");
   void ResetBookDefaults();
   void SelectEntryByLastName();
   std::string ResolveDemoBook() const;
