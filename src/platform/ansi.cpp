@@ -133,7 +133,21 @@ std::string Cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
-std::string Utf8ToCp1252(std::string_view text, char replacement) {
+bool IsUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) return extra == 0;
+    for (int k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) return false;
+    i += 1 + static_cast<std::size_t>(extra);
+  }
+  return true;
+}
+
+std::string Utf8ToCp1252(std::string_view text, char replacement, bool* replaced) {
+  if (replaced) *replaced = false;
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -151,6 +165,7 @@ std::string Utf8ToCp1252(std::string_view text, char replacement) {
       extra = 3, cp = b & 0x07;
     } else {
       out += replacement;
+      if (replaced) *replaced = true;
       ++i;
       continue;
     }
@@ -162,11 +177,13 @@ std::string Utf8ToCp1252(std::string_view text, char replacement) {
     }
     if (!ok) {
       out += replacement;
+      if (replaced) *replaced = true;
       ++i;
       continue;
     }
     i += 1 + extra;
     const int byte = ByteFor(cp);
+    if (byte < 0 && replaced) *replaced = true;
     out += byte < 0 ? replacement : static_cast<char>(byte);
   }
   return out;

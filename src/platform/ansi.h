@@ -13,7 +13,10 @@ std::string Cp1252ToUtf8(std::string_view text);
 
 // Converts UTF-8 to Windows-1252. A character that Windows-1252 cannot hold, or a
 // malformed sequence, becomes `replacement`.
-std::string Utf8ToCp1252(std::string_view text, char replacement = '?');
+std::string Utf8ToCp1252(std::string_view text, char replacement = '?', bool* replaced = nullptr);
+
+// Whether `text` is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
 
 // Case mapping over the letters of Windows-1252 (a-z, the accented Latin-1 letters,
 // and the letters of 0x80-0x9F such as Š/š, Œ/œ, Ž/ž, Ÿ/ÿ). Other bytes are unchanged.

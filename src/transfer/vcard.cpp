@@ -1,0 +1,440 @@
+#include "transfer/vcard.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "platform/ansi.h"
+#include "platform/files.h"
+
+namespace vantry {
+namespace {
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
+// ---- reading ----
+
+struct Property {
+  std::string name;                        // upper case, without its group
+  std::map<std::string, std::string> params;  // upper-case names; TYPE values joined by ","
+  std::string value;                       // raw, still escaped
+  bool Type(std::string_view t) const {
+    auto it = params.find("TYPE");
+    if (it == params.end()) return false;
+    const std::string types = "," + Upper(it->second) + ",";
+    return types.find("," + std::string(t) + ",") != std::string::npos;
+  }
+};
+
+std::string DecodeQuotedPrintable(std::string_view v) {
+  auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(c | 0x20);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '=' && i + 2 < v.size() && hex(v[i + 1]) >= 0 && hex(v[i + 2]) >= 0) {
+      out += static_cast<char>(hex(v[i + 1]) * 16 + hex(v[i + 2]));
+      i += 2;
+    } else {
+      out += v[i];
+    }
+  }
+  return out;
+}
+
+// Splits on unescaped `sep`; the parts stay escaped.
+std::vector<std::string> SplitEscaped(std::string_view v, char sep) {
+  std::vector<std::string> parts(1);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '\\' && i + 1 < v.size()) {
+      parts.back() += v[i];
+      parts.back() += v[++i];
+    } else if (v[i] == sep) {
+      parts.emplace_back();
+    } else {
+      parts.back() += v[i];
+    }
+  }
+  return parts;
+}
+
+std::string Unescape(std::string_view v) {
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] != '\\' || i + 1 >= v.size()) {
+      out += v[i];
+      continue;
+    }
+    const char c = v[++i];
+    out += (c == 'n' || c == 'N') ? '\n' : c;
+  }
+  return out;
+}
+
+std::optional<Property> ParseLine(std::string_view line) {
+  // The name and parameters end at the first ':' outside a quoted parameter value.
+  bool quoted = false;
+  std::size_t colon = std::string_view::npos;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    else if (line[i] == ':' && !quoted) {
+      colon = i;
+      break;
+    }
+  }
+  if (colon == std::string_view::npos) return std::nullopt;
+  Property p;
+  p.value = std::string(line.substr(colon + 1));
+  std::vector<std::string> head;
+  std::string part;
+  quoted = false;
+  for (char c : line.substr(0, colon)) {
+    if (c == '"') quoted = !quoted;
+    else if (c == ';' && !quoted) head.push_back(std::move(part)), part.clear();
+    else part += c;
+  }
+  head.push_back(part);
+  std::string name = Upper(head[0]);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name = name.substr(dot + 1);  // item1.EMAIL
+  p.name = name;
+  for (std::size_t i = 1; i < head.size(); ++i) {
+    const std::size_t eq = head[i].find('=');
+    const std::string key = eq == std::string::npos ? "TYPE" : Upper(head[i].substr(0, eq));
+    const std::string value = eq == std::string::npos ? head[i] : head[i].substr(eq + 1);
+    std::string& slot = p.params[key];
+    if (!slot.empty()) slot += ',';
+    slot += value;
+  }
+  return p;
+}
+
+// A property's text as Windows-1252 for a card, decoded from its encoding and charset.
+class CardText {
+ public:
+  std::string operator()(const Property& p, std::string_view raw_part) {
+    std::string bytes(raw_part);
+    auto enc = p.params.find("ENCODING");
+    if (enc != p.params.end() && Upper(enc->second).find("QUOTED-PRINTABLE") != std::string::npos)
+      bytes = DecodeQuotedPrintable(bytes);
+    bytes = Unescape(bytes);
+    auto cs = p.params.find("CHARSET");
+    const std::string charset = cs == p.params.end() ? std::string() : Upper(cs->second);
+    const bool cp1252 = charset == "ISO-8859-1" || charset == "WINDOWS-1252" || charset == "CP1252" ||
+                        (charset.empty() && !IsUtf8(bytes));
+    if (cp1252) return bytes;
+    bool replaced = false;
+    std::string out = Utf8ToCp1252(bytes, '?', &replaced);
+    lossy = lossy || replaced;
+    return out;
+  }
+  bool lossy = false;
+};
+
+// Everything one vCard fills in, before it becomes a card.
+struct Draft {
+  std::map<int, std::string> slots;
+  std::vector<std::string> note_lines;  // what has no slot of its own
+  std::string full_name, organisation;
+  int mode = -1;
+  void Put(int slot, const std::string& text, const std::string& label) {
+    if (text.empty()) return;
+    std::string& s = slots[slot];
+    if (s.empty()) s = text;
+    else note_lines.push_back(label + ": " + text);
+  }
+};
+
+std::pair<std::string, std::string> SplitFirstLine(const std::string& text) {
+  const std::size_t nl = text.find('\n');
+  if (nl == std::string::npos) return {text, ""};
+  std::string rest = text.substr(nl + 1);
+  std::replace(rest.begin(), rest.end(), '\n', ',');
+  return {text.substr(0, nl), rest};
+}
+
+std::string ToCrLf(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n') out += "\r\n";
+    else out += text[i];
+  }
+  return out;
+}
+
+void ReadProperty(const Property& p, Draft& d, CardText& text) {
+  const std::string& n = p.name;
+  if (n == "N") {
+    const auto parts = SplitEscaped(p.value, ';');
+    d.slots[kLastName] = text(p, parts[0]);
+    std::string first = parts.size() > 1 ? text(p, parts[1]) : "";
+    if (parts.size() > 2) {
+      const std::string middle = text(p, parts[2]);
+      if (!middle.empty()) first += (first.empty() ? "" : " ") + middle;
+    }
+    d.slots[kFirstName] = first;
+  } else if (n == "FN") {
+    d.full_name = text(p, p.value);
+  } else if (n == "ORG") {
+    d.organisation = text(p, SplitEscaped(p.value, ';')[0]);
+  } else if (n == "TITLE") {
+    d.Put(kTitle, text(p, p.value), "Title");
+  } else if (n == "ADR") {
+    auto parts = SplitEscaped(p.value, ';');
+    parts.resize(7);
+    std::vector<std::string> a;
+    for (const auto& part : parts) a.push_back(text(p, part));
+    const bool work = p.Type("WORK");
+    const int line1 = work ? kWorkAdr1 : kAddress1, line2 = work ? kWorkAdr2 : kAddress2;
+    const int line3 = work ? kWorkCity : kCity, line4 = work ? kWorkState : kState, zip = work ? kWorkZip : kZip;
+    if (d.slots.count(line1) || d.slots.count(line3)) {  // a second address of the same kind
+      std::string all;
+      for (const auto& part : a)
+        if (!part.empty()) all += (all.empty() ? "" : ", ") + part;
+      d.note_lines.push_back(std::string(work ? "Work address" : "Address") + ": " + all);
+      return;
+    }
+    auto [street1, street2] = SplitFirstLine(a[2]);
+    if (street2.empty() && !a[1].empty()) street2 = a[1];
+    d.slots[line1] = street1;
+    d.slots[line2] = street2;
+    if (d.mode == 0) {  // four free lines
+      auto [l3, l4] = SplitFirstLine(a[3]);
+      d.slots[line3] = l3;
+      d.slots[line4] = l4;
+    } else {
+      d.slots[line3] = a[3];
+      d.slots[line4] = a[4];
+    }
+    d.slots[zip] = a[5];
+    if (!a[6].empty()) d.note_lines.push_back(std::string(work ? "Work country" : "Country") + ": " + a[6]);
+  } else if (n == "TEL") {
+    std::string number = text(p, p.value);
+    if (number.rfind("tel:", 0) == 0) number.erase(0, 4);  // vCard 4.0 numbers as URIs
+    if (p.Type("FAX")) d.Put(kFax, number, "Fax");
+    else if (p.Type("CELL") || p.Type("MOBILE") || p.Type("IPHONE")) d.Put(kCellPhone, number, "Cell");
+    else if (p.Type("PAGER") || p.Type("TEXT") || p.Type("VIDEO") || p.Type("MAIN")) d.note_lines.push_back("Phone: " + number);
+    else if (p.Type("WORK")) d.Put(kWorkPhone, number, "Work phone");
+    else d.Put(kHomePhone, number, "Home phone");
+  } else if (n == "EMAIL") {
+    d.Put(kEmail, text(p, p.value), "E-mail");
+  } else if (n == "URL") {
+    d.Put(kUrl, text(p, p.value), "Web");
+  } else if (n == "BDAY" || n == "X-VANTRY-BIRTHDAY") {
+    d.slots[kBirthDay] = text(p, p.value);
+  } else if (n == "NOTE") {
+    d.slots[kNote] = ToCrLf(text(p, p.value));
+  } else if (n == "X-VANTRY-ID") {
+    d.slots[kIdNumber] = text(p, p.value);
+  } else if (n == "X-VANTRY-FLAGS") {
+    d.slots[kFlags] = text(p, p.value);
+  } else if (n == "X-VANTRY-ENTRY-DATE") {
+    d.slots[kEntryDate] = text(p, p.value);
+  } else if (n == "X-VANTRY-KEY") {
+    d.slots[kCardKey] = text(p, p.value);
+  }
+}
+
+}  // namespace
+
+VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const std::function<void(CardRef)>& added) {
+  VCardResult result;
+  if (input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
+
+  // Physical lines, CRLF or LF; then unfolded (and quoted-printable soft breaks joined).
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < input.size()) {
+    std::size_t end = input.find('\n', pos);
+    std::string_view line = input.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    pos = end == std::string_view::npos ? input.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!lines.empty() && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+      lines.back() += line.substr(1);
+    } else if (!lines.empty() && !lines.back().empty() && lines.back().back() == '=' &&
+               Upper(lines.back()).find("QUOTED-PRINTABLE") != std::string::npos &&
+               Upper(lines.back()).find("QUOTED-PRINTABLE") < lines.back().find(':')) {
+      lines.back().pop_back();  // a soft line break
+      lines.back() += line;
+    } else {
+      lines.emplace_back(line);
+    }
+  }
+
+  bool in_card = false, any = false;
+  std::vector<Property> card;
+  auto finish = [&] {
+    // The layout comes first: it decides how the address parts are read.
+    Draft d;
+    for (const Property& p : card)
+      if (p.name == "X-VANTRY-LAYOUT") d.mode = Upper(p.value).rfind("INTERNATIONAL", 0) == 0 ? 0 : 1;
+    CardText text;
+    for (const Property& p : card) ReadProperty(p, d, text);
+    std::string& last = d.slots[kLastName];
+    if (last.empty()) last = !d.organisation.empty() ? d.organisation : d.full_name;
+    else if (!d.organisation.empty()) d.note_lines.push_back("Organization: " + d.organisation);
+    if (last.empty()) {
+      ++result.skipped;
+      return true;
+    }
+    if (!d.note_lines.empty()) {
+      std::string& note = d.slots[kNote];
+      for (const std::string& l : d.note_lines) note += (note.empty() ? "" : "\r\n") + l;
+    }
+    CardStore& store = book.store;
+    const CardRef c = store.NewCard();
+    if (c == kNoCard) return false;
+    for (const auto& [slot, value] : d.slots)
+      if (!store.SetText(c, slot, value)) return false;
+    if (store.Card(c).len[kFirstName] <= 0 && !store.SetText(c, kFirstName, " ")) return false;
+    store.Card(c).mode = static_cast<std::int16_t>(d.mode == 0 ? 0 : 1);
+    if (store.Card(c).len[kCardKey] <= 0 && !MakeCardKey(store, c, book.settings.card_key_counter)) return false;
+    const bool merged = merge ? store.InsertMerging(c) : (store.InsertPlain(c), false);
+    ++result.cards;
+    result.lossy_cards += text.lossy;
+    if (!merged && added) added(c);
+    return true;
+  };
+
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    const auto p = ParseLine(line);
+    if (!p) continue;  // not a property: passed over
+    if (p->name == "BEGIN" && Upper(p->value) == "VCARD") {
+      if (in_card) {
+        result.error = "A vCard has no END:VCARD; it was left out.";
+        card.clear();
+      }
+      in_card = any = true;
+      continue;
+    }
+    if (p->name == "END" && Upper(p->value) == "VCARD") {
+      if (in_card && !finish()) {
+        result.error = "The book ran out of memory; the import stopped.";
+        return result;
+      }
+      in_card = false;
+      card.clear();
+      continue;
+    }
+    if (in_card) card.push_back(*p);
+  }
+  if (!any) result.error = "This is not a vCard file: it holds no BEGIN:VCARD.";
+  else if (in_card) result.error = "The file ends inside a vCard; that card was left out.";
+  return result;
+}
+
+VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge, const std::function<void(CardRef)>& added) {
+  std::string error;
+  const auto bytes = ReadWholeFile(path, &error);
+  if (!bytes) {
+    VCardResult r;
+    r.error = "The file could not be read: " + error;
+    return r;
+  }
+  return ImportVCards(book, *bytes, merge, added);
+}
+
+// ---- writing ----
+
+namespace {
+
+std::string Escape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (c == '\\' || c == ',' || c == ';') out += '\\';
+    if (c == '\n' || c == '\r') out += "\\n";
+    else out += c;
+  }
+  return Cp1252ToUtf8(out);
+}
+
+// Folds a line at 75 octets without splitting a UTF-8 character.
+void AppendFolded(std::string& out, const std::string& line) {
+  std::size_t start = 0, width = 75;
+  while (line.size() - start > width) {
+    std::size_t cut = start + width;
+    while (cut > start && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    out.append(line, start, cut - start);
+    out += "\r\n ";
+    start = cut;
+    width = 74;  // the leading blank counts
+  }
+  out.append(line, start, std::string::npos);
+  out += "\r\n";
+}
+
+bool IsIsoDate(std::string_view t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (t[i] < '0' || t[i] > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string ExportVCards(const Book& book, int* count) {
+  const CardStore& store = book.store;
+  std::string out;
+  int cards = 0;
+  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+    if (!IsVisible(store.Card(c))) continue;
+    ++cards;
+    auto t = [&](int slot) { return std::string(store.Text(c, slot)); };
+    const std::string first = t(kFirstName) == " " ? "" : t(kFirstName);
+    const bool usa = store.Card(c).mode != 0;
+    auto line = [&](const std::string& head, const std::string& value) {
+      if (!value.empty()) AppendFolded(out, head + ":" + value);
+    };
+    AppendFolded(out, "BEGIN:VCARD");
+    AppendFolded(out, "VERSION:3.0");
+    AppendFolded(out, "N:" + Escape(t(kLastName)) + ";" + Escape(first) + ";;;");
+    AppendFolded(out, "FN:" + Escape(first.empty() ? t(kLastName) : first + " " + t(kLastName)));
+    line("TITLE", Escape(t(kTitle)));
+    auto address = [&](const char* type, int l1, int l2, int l3, int l4, int zip) {
+      std::string street = t(l2).empty() ? t(l1) : t(l1) + "\n" + t(l2);
+      std::string adr;
+      if (usa) adr = ";;" + Escape(street) + ";" + Escape(t(l3)) + ";" + Escape(t(l4)) + ";" + Escape(t(zip)) + ";";
+      else adr = ";;" + Escape(street) + ";" + Escape(t(l4).empty() ? t(l3) : t(l3) + "\n" + t(l4)) + ";;" + Escape(t(zip)) + ";";
+      if (adr != ";;;;;;") AppendFolded(out, std::string("ADR;TYPE=") + type + ":" + adr);
+    };
+    address("home", kAddress1, kAddress2, kCity, kState, kZip);
+    address("work", kWorkAdr1, kWorkAdr2, kWorkCity, kWorkState, kWorkZip);
+    line("TEL;TYPE=home,voice", Escape(t(kHomePhone)));
+    line("TEL;TYPE=work,voice", Escape(t(kWorkPhone)));
+    line("TEL;TYPE=fax", Escape(t(kFax)));
+    line("TEL;TYPE=cell", Escape(t(kCellPhone)));
+    line("EMAIL;TYPE=internet", Escape(t(kEmail)));
+    line("URL", Escape(t(kUrl)));
+    if (IsIsoDate(t(kBirthDay))) line("BDAY", t(kBirthDay));
+    else line("X-VANTRY-BIRTHDAY", Escape(t(kBirthDay)));
+    line("NOTE", Escape(t(kNote)));
+    line("X-VANTRY-ID", Escape(t(kIdNumber)));
+    line("X-VANTRY-FLAGS", Escape(t(kFlags)));
+    line("X-VANTRY-ENTRY-DATE", Escape(t(kEntryDate)));
+    line("X-VANTRY-KEY", Escape(t(kCardKey)));
+    AppendFolded(out, usa ? "X-VANTRY-LAYOUT:USA" : "X-VANTRY-LAYOUT:INTERNATIONAL");
+    AppendFolded(out, "END:VCARD");
+  }
+  if (count) *count = cards;
+  return out;
+}
+
+VCardResult WriteVCardFile(const Book& book, const std::string& path) {
+  VCardResult result;
+  const std::string text = ExportVCards(book, &result.cards);
+  std::string error;
+  if (!WriteWholeFile(path, text, &error)) result.error = "The vCard file could not be written: " + error;
+  return result;
+}
+
+}  // namespace vantry

@@ -1,0 +1,33 @@
+// vCard in and out of the book: reads vCard 2.1, 3.0 and 4.0 and writes
+// vCard 3.0, so that contacts move between Vantry and phones, mail programs
+// and web services. Slots no standard property carries travel as
+// X-VANTRY-... properties, so a book survives the round trip whole.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "bookfile/book.h"
+
+namespace vantry {
+
+struct VCardResult {
+  int cards = 0;          // cards read into the book, or written
+  int lossy_cards = 0;    // cards with characters a card cannot hold (now "?")
+  int skipped = 0;        // vCards without any name
+  std::string error;      // what stopped the reading early, or empty
+};
+
+// Reads every vCard of `text` into the book (with the merging insertion when
+// `merge`); cards read before an error stay.
+VCardResult ImportVCards(Book& book, std::string_view text, bool merge,
+                         const std::function<void(CardRef)>& added = {});
+VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge,
+                            const std::function<void(CardRef)>& added = {});
+
+// The visible cards as vCard 3.0 (UTF-8, CRLF, folded at 75 octets).
+std::string ExportVCards(const Book& book, int* cards = nullptr);
+VCardResult WriteVCardFile(const Book& book, const std::string& path);
+
+}  // namespace vantry

@@ -1,0 +1,154 @@
+#include "transfer/vcard.h"
+
+#include "platform/ansi.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace vantry {
+namespace {
+
+class VCardTest : public ::testing::Test {
+ protected:
+  CardRef Named(std::string_view last) {
+    for (CardRef c = book.store.First(); c != kNoCard; c = book.store.Next(c))
+      if (book.store.Text(c, kLastName) == last) return c;
+    return kNoCard;
+  }
+  std::map<std::string, std::string> Fields(CardRef c) {
+    std::map<std::string, std::string> out;
+    for (int slot = 0; slot < kLabelledSlots; ++slot)
+      if (!book.store.Text(c, slot).empty() && slot != kCardKey)
+        out[std::string(SlotLabel(slot))] = Cp1252ToUtf8(book.store.Text(c, slot));
+    return out;
+  }
+  ScriptedHost host;
+  Book book{host};
+};
+
+using F = std::map<std::string, std::string>;
+
+TEST_F(VCardTest, PhoneExportVersion21) {
+  const VCardResult r = ImportVCards(book,
+      "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+      "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;\r\n"
+      "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BCller\r\n"
+      "TEL;CELL:+49 170 5550123\r\nTEL;HOME;VOICE:+49 30 5550100\r\nTEL;CELL:+49 171 5550999\r\n"
+      "NOTE;ENCODING=QUOTED-PRINTABLE:Line one=0D=0A=\r\nLine two\r\n"
+      "END:VCARD\r\n", false);
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.cards, 1);
+  EXPECT_EQ(Fields(Named("M\xFCller")),
+            (F{{"Last_Name", "Müller"}, {"First_Name", "Jürgen"}, {"Cell_Phone", "+49 170 5550123"},
+               {"Home_Phone", "+49 30 5550100"}, {"Note", "Line one\r\nLine two\r\nCell: +49 171 5550999"}}));
+  EXPECT_EQ(book.store.Card(Named("M\xFCller")).mode, 1);
+}
+
+TEST_F(VCardTest, MailProgramVersion30WithGroups) {
+  ImportVCards(book,
+      "BEGIN:VCARD\nVERSION:3.0\nN:Smith;John;;Dr.;\nFN:Dr. John Smith\nORG:Acme Inc.\nTITLE:Engineer\n"
+      "item1.EMAIL;type=INTERNET;type=pref:john@acme.example\nitem1.X-ABLabel:_$!<Other>!$_\n"
+      "item2.ADR;type=WORK:;;1 Factory Rd\\nGate 4;Springfield;IL;62701;USA\n"
+      "TEL;type=WORK;type=VOICE:555-0101\nTEL;type=HOME;type=FAX:555-0102\nEND:VCARD\n", false);
+  EXPECT_EQ(Fields(Named("Smith")),
+            (F{{"Last_Name", "Smith"}, {"First_Name", "John"}, {"Title", "Engineer"}, {"E_Mail", "john@acme.example"},
+               {"Work_Adr1", "1 Factory Rd"}, {"Work_Adr2", "Gate 4"}, {"Work_City", "Springfield"},
+               {"Work_State", "IL"}, {"Work_Zip", "62701"}, {"Work_Phone", "555-0101"}, {"FAX", "555-0102"},
+               {"Note", "Work country: USA\r\nOrganization: Acme Inc."}}));
+}
+
+
+TEST_F(VCardTest, Version40TypeListsBomFoldingAndOrganisations) {
+  const VCardResult r = ImportVCards(book,
+      "\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ada Lovelace\r\nN:Lovelace;Ada;;;\r\n"
+      "TEL;TYPE=\"work,voice\";VALUE=uri:tel:+44-20-5550-1815\r\nTEL;TYPE=\"cell\":+44 7700 900123\r\n"
+      "EMAIL;TYPE=home:ada@example.org\r\nBDAY:1815-12-10\r\nURL:https://example.org/ada\r\n"
+      "NOTE:This is a long note that goes on and on beyond seventy-five octets so it\r\n  is folded\\nsecond\\, line\r\n"
+      "END:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Acme\r\nORG:Acme Hardware;Sales\r\nTEL:555\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Tanaka;\xE5\xA4\xAA\xE9\x83\x8E;;;\r\nEND:VCARD\r\n", false);
+  EXPECT_EQ(r.cards, 3);
+  EXPECT_EQ(r.lossy_cards, 1);
+  EXPECT_EQ(Fields(Named("Lovelace")),
+            (F{{"Last_Name", "Lovelace"}, {"First_Name", "Ada"}, {"Work_Phone", "+44-20-5550-1815"},
+               {"Cell_Phone", "+44 7700 900123"}, {"E_Mail", "ada@example.org"}, {"Birth_Day", "1815-12-10"},
+               {"URL", "https://example.org/ada"},
+               {"Note", "This is a long note that goes on and on beyond seventy-five octets so it is folded\r\nsecond, line"}}));
+  EXPECT_EQ(Fields(Named("Acme Hardware")), (F{{"Last_Name", "Acme Hardware"}, {"First_Name", " "}, {"Home_Phone", "555"}}));
+  EXPECT_EQ(book.store.Text(Named("Tanaka"), kFirstName), "??");
+}
+
+TEST_F(VCardTest, BadInputKeepsEarlierCards) {
+  VCardResult r = ImportVCards(book, "BEGIN:VCARD\nN:One;A\nEND:VCARD\nBEGIN:VCARD\nN:Two;B\n", false);
+  EXPECT_EQ(r.cards, 1);
+  EXPECT_NE(r.error.find("ends inside a vCard"), std::string::npos);
+  r = ImportVCards(book, "BEGIN:VCARD\nN:Three;C\nBEGIN:VCARD\nN:Four;D\nEND:VCARD\n", false);
+  EXPECT_EQ(r.cards, 1);
+  EXPECT_NE(r.error.find("no END:VCARD"), std::string::npos);
+  EXPECT_NE(Named("Four"), kNoCard);
+  EXPECT_EQ(Named("Three"), kNoCard);
+  r = ImportVCards(book, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false);
+  EXPECT_EQ(r.cards, 0);
+  EXPECT_NE(r.error.find("not a vCard"), std::string::npos);
+  r = ImportVCards(book, "BEGIN:VCARD\nTEL:1\nEND:VCARD\n", false);
+  EXPECT_EQ(r.skipped, 1);
+  EXPECT_EQ(book.store.CountAll(), 2);
+}
+
+TEST_F(VCardTest, MergingByName) {
+  ImportVCards(book, "BEGIN:VCARD\nN:Smith;John\nTEL;TYPE=home:1\nEND:VCARD\n", false);
+  ImportVCards(book, "BEGIN:VCARD\nN:Smith;John\nTEL;TYPE=home:2\nEMAIL:j@x.org\nEND:VCARD\n", true);
+  ASSERT_EQ(book.store.CountAll(), 1);
+  EXPECT_EQ(book.store.Text(book.store.First(), kHomePhone), "2");
+  EXPECT_EQ(book.store.Text(book.store.First(), kEmail), "j@x.org");
+}
+
+TEST_F(VCardTest, ExportFormAndRoundTrip) {
+  auto add = [&](std::map<int, std::string> fields, int mode, std::uint16_t flags = 0) {
+    const CardRef c = book.store.NewCard();
+    for (const auto& [slot, text] : fields) book.store.SetText(c, slot, text);
+    book.store.Card(c).mode = static_cast<std::int16_t>(mode);
+    book.store.Card(c).flags = flags;
+    MakeCardKey(book.store, c, book.settings.card_key_counter);
+    book.store.InsertPlain(c);
+  };
+  add({{kLastName, "Smith, Jr; \\ \xC9mile"}, {kFirstName, "John"}, {kTitle, "Dr"}, {kIdNumber, "42"},
+       {kAddress1, "1 Main St"}, {kAddress2, "Apt 2"}, {kCity, "Springfield"}, {kState, "IL"}, {kZip, "62701"},
+       {kWorkAdr1, "Works"}, {kWorkCity, "Shelbyville"}, {kWorkZip, "62565"}, {kHomePhone, "555-1"},
+       {kWorkPhone, "555-2"}, {kFax, "555-3"}, {kCellPhone, "555-4"}, {kEmail, "js@x.org"}, {kUrl, "http://x.org"},
+       {kBirthDay, "12/24"}, {kEntryDate, "1/02/24"}, {kFlags, "AB"},
+       {kNote, "first line\r\n" + std::string(100, 'n') + "\r\n" + std::string(1, '\0')}},
+      1);
+  add({{kLastName, "Rossi"}, {kFirstName, " "}, {kAddress1, "Via Roma 1"}, {kCity, "00100 Roma"}, {kState, "Italia"},
+       {kBirthDay, "1990-04-21"}},
+      0);
+  add({{kLastName, "Hidden"}, {kFirstName, "H"}}, 1, kFlagHidden);
+  int cards = 0;
+  const std::string text = ExportVCards(book, &cards);
+  EXPECT_EQ(cards, 2);
+  EXPECT_NE(text.find("N:Smith\\, Jr\\; \\\\ \xC3\x89mile;John;;;\r\n"), std::string::npos);
+  EXPECT_NE(text.find("ADR;TYPE=home:;;1 Main St\\nApt 2;Springfield;IL;62701;\r\n"), std::string::npos);
+  EXPECT_NE(text.find("BDAY:1990-04-21\r\n"), std::string::npos);
+  EXPECT_NE(text.find("X-VANTRY-BIRTHDAY:12/24\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("Hidden"), std::string::npos);
+  for (std::size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2)
+    EXPECT_LE(end - pos, 75u) << text.substr(pos, end - pos);
+
+  ScriptedHost h;
+  Book again(h);
+  const VCardResult r = ImportVCards(again, text, false);
+  EXPECT_EQ(r.error, "");
+  ASSERT_EQ(r.cards, 2);
+  for (CardRef a = book.store.First(), b = again.store.First(); a != kNoCard; a = book.store.Next(a)) {
+    if (!IsVisible(book.store.Card(a))) continue;
+    ASSERT_NE(b, kNoCard);
+    for (int slot = 0; slot < kSlotCount; ++slot)
+      EXPECT_EQ(again.store.Text(b, slot), book.store.Text(a, slot)) << SlotLabel(slot);
+    EXPECT_EQ(again.store.Card(b).mode, book.store.Card(a).mode);
+    b = again.store.Next(b);
+  }
+}
+
+}  // namespace
+}  // namespace vantry
