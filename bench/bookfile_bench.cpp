@@ -11,6 +11,7 @@
 #include "find/find.h"
 #include "html/html.h"
 #include "transfer/text_transfer.h"
+#include "transfer/vcard.h"
 #include "platform/files.h"
 
 namespace vantry {
@@ -164,6 +165,28 @@ void BM_ImportText(benchmark::State& state) {
   Report(state);
 }
 
+void BM_ExportVCard(benchmark::State& state) {
+  ScriptedHost host;
+  Book book(host);
+  LoadBookFromBytes(book, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  for (auto _ : state) benchmark::DoNotOptimize(ExportVCards(book).size());
+  Report(state);
+}
+
+void BM_ImportVCard(benchmark::State& state) {
+  ScriptedHost host;
+  Book source(host);
+  LoadBookFromBytes(source, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  const std::string text = ExportVCards(source);
+  for (auto _ : state) {
+    Book book(host);
+    benchmark::DoNotOptimize(ImportVCards(book, text, false).cards);
+  }
+  Report(state);
+}
+
+BENCHMARK(BM_ExportVCard)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportVCard)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportText)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportText)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRowSite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

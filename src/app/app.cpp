@@ -15,6 +15,7 @@
 #include "find/find_dialogs.h"
 #include "html/html_dialogs.h"
 #include "transfer/text_transfer.h"
+#include "transfer/vcard.h"
 #include "platform/format.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_text.h"
@@ -37,6 +38,7 @@ const std::vector<FileFilter> kStandardFilters = {
     {"Text Files (*.VNT)", "*.VNT"}, {"Database Files(*.LRB)", "*.LRB"}, {"All Files (*.*)", "*"}};
 const std::vector<FileFilter> kDatabaseFilters = {{"Database Files (*.VNT)", "*.VNT"}, {"All Files (*.*)", "*"}};
 const std::vector<FileFilter> kSiblingFilters = {{"Database Files (*.LRB)", "*.LRB"}, {"All Files (*.*)", "*"}};
+const std::vector<FileFilter> kVCardFilters = {{"vCard Files (*.vcf)", "*.vcf"}, {"All Files (*.*)", "*"}};
 const std::vector<FileFilter> kTextFilters = {
     {"Text Files (*.DMP)", "*.DMP"}, {"Database Files(*.VNT)", "*.VNT"}, {"All Files (*.*)", "*"}};
 
@@ -244,6 +246,8 @@ void App::OnCommand(int id) {
     case kCmdImportText: ImportText(); break;
     case kCmdExport: ExportText(); break;
     case kCmdImportLorbin: ImportSibling(); break;
+    case kCmdImportVCard: ImportVCard(); break;
+    case kCmdExportVCard: ExportVCard(); break;
     case kCmdHtmlFrameRow: WriteSiteCommand(SiteStyle::kRow); break;
     case kCmdHtmlFrameCol: WriteSiteCommand(SiteStyle::kColumn); break;
     case kCmdHtmlSimple: WriteSiteCommand(SiteStyle::kSimple); break;
@@ -528,6 +532,48 @@ bool App::MergeSibling() {
     EnableBookCommands(true);
   }
   return true;
+}
+
+void App::ImportVCard() {
+  const std::optional<std::string> chosen = AskFile(false, kVCardFilters, "", "", "vcf");
+  if (!chosen) return;
+  VCardResult result;
+  {
+    WaitCursor wait(host_);
+    result = ImportVCardFile(book_, *chosen, false, [this](CardRef card) { panel_->AddEntry(card); });
+  }
+  CardStore& store = book_.store;
+  if (store.root() != kNoCard) {
+    if (result.cards > 0) dirty = true;
+    EnableBookCommands(true);
+  }
+  SetTitle();
+  if (store.current() == kNoCard) store.set_current(store.FirstVisibleFrom(store.First()));
+  if (store.current() != kNoCard) view_->ShowSheet(store.current());
+  std::string message = std::to_string(result.cards) + (result.cards == 1 ? " card was read." : " cards were read.");
+  if (result.lossy_cards)
+    message += "\n" + std::to_string(result.lossy_cards) +
+               " of them held characters that a card cannot store; they are shown as \"?\".";
+  if (result.skipped) message += "\n" + std::to_string(result.skipped) + " vCards without a name were left out.";
+  if (!result.error.empty()) message += "\n" + result.error;
+  host_.MessageBox(message, "Vantry", result.error.empty() ? MbIcon::Information : MbIcon::Exclamation, MbButtons::Ok);
+}
+
+void App::ExportVCard() {
+  if (book_.store.root() == kNoCard) return;
+  const std::optional<std::string> chosen = AskFile(true, kVCardFilters, "Export vCard", "contacts.vcf", "vcf");
+  if (!chosen) return;
+  VCardResult result;
+  {
+    WaitCursor wait(host_);
+    result = WriteVCardFile(book_, *chosen);
+  }
+  if (!result.error.empty()) {
+    host_.MessageBox(result.error, "Vantry", MbIcon::Stop, MbButtons::Ok);
+    return;
+  }
+  host_.MessageBox(std::to_string(result.cards) + (result.cards == 1 ? " card was written." : " cards were written."),
+                   "Vantry", MbIcon::Information, MbButtons::Ok);
 }
 
 void App::About() {

@@ -109,6 +109,8 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   void ImportText();
   void ExportText();
   void ImportSibling();
+  void ImportVCard();
+  void ExportVCard();
   bool MergeSibling();
   void WriteSiteCommand(SiteStyle style);
   EditorContext MakeEditorContext();

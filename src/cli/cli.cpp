@@ -10,6 +10,7 @@
 #include "find/find.h"
 #include "html/html.h"
 #include "transfer/text_transfer.h"
+#include "transfer/vcard.h"
 #include "platform/ansi.h"
 #include "platform/files.h"
 
@@ -62,6 +63,12 @@ Commands:
                      BOOK, or change it and save BOOK. LIST names the
                      columns in order by field label (Last_Name, First_Name,
                      E_Mail, Home_Adr3 ...), "skip" for a skipped column.
+  vcard-import BOOK FILE [--merge] [--out NEWBOOK]
+                     Read the vCards of FILE (2.1, 3.0 or 4.0) into BOOK,
+                     merging cards of the same name with --merge, and save
+                     BOOK, or NEWBOOK.
+  vcard-export BOOK FILE
+                     Write BOOK's cards to FILE as vCard 3.0.
   build JSON OUT     Make a book from a JSON object shaped like the output of
                      dump (settings not given keep their initial values; a card
                      without First_Name gets the blank placeholder, one without
@@ -420,6 +427,45 @@ int Mapping(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   return 0;
 }
 
+int VCardImport(const std::vector<std::string>& args, std::ostream& err) {
+  std::vector<std::string> rest = {args[0], args[1], args[2]};
+  bool merge = false;
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    if (args[i] == "--merge") merge = true;
+    else rest.push_back(args[i]);
+  }
+  std::string out;
+  if (!OutputPath(rest, out, err)) return 2;
+  ConsoleHost host(err);
+  Book book(host);
+  if (!OpenBook(book, args[1], nullptr)) return 1;
+  const VCardResult result = ImportVCardFile(book, args[2], merge);
+  err << result.cards << (result.cards == 1 ? " card" : " cards") << " read\n";
+  if (result.lossy_cards)
+    err << result.lossy_cards << " of them held characters a card cannot store (now \"?\")\n";
+  if (result.skipped) err << result.skipped << " vCards without a name were left out\n";
+  if (!result.error.empty()) err << "vantry-cli: " << result.error << '\n';
+  if (result.cards > 0 && !SaveBook(book, out)) return 1;
+  return result.error.empty() ? 0 : 1;
+}
+
+int VCardExport(const std::vector<std::string>& args, std::ostream& err) {
+  if (args.size() != 3) {
+    err << "vantry-cli: vcard-export takes a book and a file; see vantry-cli --help\n";
+    return 2;
+  }
+  ConsoleHost host(err);
+  Book book(host);
+  if (!OpenBook(book, args[1], nullptr)) return 1;
+  const VCardResult result = WriteVCardFile(book, args[2]);
+  if (!result.error.empty()) {
+    err << "vantry-cli: " << result.error << '\n';
+    return 1;
+  }
+  err << result.cards << (result.cards == 1 ? " card" : " cards") << " written\n";
+  return 0;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -444,6 +490,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return command == "import" ? Import(args, err) : Merge(args, err);
   }
   if (command == "export") return Export(args, err);
+  if (command == "vcard-import") {
+    if (args.size() < 3) {
+      err << "vantry-cli: vcard-import takes a book and a file; see vantry-cli --help\n";
+      return 2;
+    }
+    return VCardImport(args, err);
+  }
+  if (command == "vcard-export") return VCardExport(args, err);
   if (command == "mapping") {
     if (args.size() < 2) {
       err << "vantry-cli: mapping takes a book; see vantry-cli --help\n";

@@ -3,7 +3,7 @@
 namespace vantry {
 
 const std::vector<int> kBookCommands = {kCmdSave,       kCmdSaveAs,       kCmdHtmlRecord, kCmdHtmlFrameCol,
-                                        kCmdHtmlFrameRow, kCmdHtmlSimple, kCmdExport,     kCmdDelete,
+                                        kCmdHtmlFrameRow, kCmdHtmlSimple, kCmdExport,     kCmdExportVCard, kCmdDelete,
                                         kCmdEdit,       kCmdDisplay,      kCmdFind,       kCmdFindAll};
 
 const std::vector<MenuPopup>& LorbinMenu() {
@@ -22,6 +22,8 @@ const std::vector<MenuPopup>& LorbinMenu() {
         {"Import Ascii File...", kCmdImportText},
         {"Import Lorbin...", kCmdImportLorbin},
         {"Export...", kCmdExport},
+        {"Import vCard...", kCmdImportVCard},
+        {"Export vCard...", kCmdExportVCard},
         {"", 0},
         {"E&xit", kCmdExit}}},
       {"&Edit", {{"Add ...\tCtrl+A", kCmdAdd}, {"&Delete\tDel", kCmdDelete}, {"Edit ...\tCtrl+E", kCmdEdit}}},

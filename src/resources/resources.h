@@ -32,6 +32,8 @@ enum Command : int {
   kCmdHtmlRecord = 908,
   kCmdImportText = 910,
   kCmdExport = 911,
+  kCmdImportVCard = 912,
+  kCmdExportVCard = 913,
 };
 
 // The commands that need a book with at least one card.

@@ -93,7 +93,7 @@ TEST_F(AppTest, MenuAndAccelerators) {
   EXPECT_EQ(app->window().Action(kCmdSaveAs)->text(), QStringLiteral("Save &As..."));
   int items = 0;
   for (const auto& popup : LorbinMenu()) items += static_cast<int>(popup.items.size());
-  EXPECT_EQ(items, 15 + 3 + 2 + 2 + 2);
+  EXPECT_EQ(items, 15 + 2 + 3 + 2 + 2 + 2);  // the File menu carries the two vCard commands too
 }
 
 }  // namespace

@@ -216,6 +216,22 @@ TEST_F(CliTest, ImportExportMergeAndMapping) {
   EXPECT_EQ(Run({"merge", Path("new.vnt"), Path("absent.lrb")}), 1);
 }
 
+TEST_F(CliTest, VCards) {
+  Write("book.json", kBookJson);
+  ASSERT_EQ(Run({"build", Path("book.json"), Path("book.vnt")}), 0) << err.str();
+  EXPECT_EQ(Run({"vcard-export", Path("book.vnt"), Path("all.vcf")}), 0);
+  EXPECT_EQ(err.str(), "3 cards written\n");
+  EXPECT_EQ(Run({"vcard-import", Path("book.vnt"), Path("all.vcf"), "--merge", "--out", Path("merged.vnt")}), 0);
+  EXPECT_EQ(Run({"dump", Path("merged.vnt")}), 0);
+  EXPECT_EQ(nlohmann::json::parse(out.str())["cards"].size(), 3u);
+  EXPECT_EQ(Run({"vcard-import", Path("book.vnt"), Path("all.vcf"), "--out", Path("twice.vnt")}), 0);
+  EXPECT_EQ(Run({"dump", Path("twice.vnt")}), 0);
+  EXPECT_EQ(nlohmann::json::parse(out.str())["cards"].size(), 6u);
+  Write("junk.vcf", "hello");
+  EXPECT_EQ(Run({"vcard-import", Path("book.vnt"), Path("junk.vcf")}), 1);
+  EXPECT_NE(err.str().find("not a vCard file"), std::string::npos);
+}
+
 TEST_F(CliTest, UnreadableInputs) {
   EXPECT_EQ(Run({"dump", Path("absent.vnt")}), 1);
   EXPECT_EQ(err.str(), "Vantry: File Does Not Exist\n");
