@@ -340,7 +340,7 @@ void QtDialog::SetCurSel(int id, int index) {
   Control* c = Find(id);
   if (!c) return;
   c->cursel = index >= 0 && index < static_cast<int>(c->items.size()) ? index : -1;
-  ScheduleSync(*c);
+  ScheduleSync(*c, false);
 }
 
 int QtDialog::GetCurSel(int id) const {
@@ -376,8 +376,9 @@ int QtDialog::ItemCount(int id) const {
   return c ? static_cast<int>(c->items.size()) : 0;
 }
 
-void QtDialog::ScheduleSync(Control& c) {
+void QtDialog::ScheduleSync(Control& c, bool items_changed) {
   c.dirty = true;
+  c.items_changed = c.items_changed || items_changed;
   if (sync_scheduled_) return;
   sync_scheduled_ = true;
   QTimer::singleShot(0, this, [this] { SyncLists(); });
@@ -389,10 +390,13 @@ void QtDialog::SyncLists() {
   for (auto& [id, c] : controls_) {
     if (!c.model || !c.dirty) continue;
     c.dirty = false;
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(c.items.size()));
-    for (const auto& item : c.items) list.push_back(ToQt(item));
-    if (c.model->stringList() != list) c.model->setStringList(list);
+    if (c.items_changed) {
+      c.items_changed = false;
+      QStringList list;
+      list.reserve(static_cast<qsizetype>(c.items.size()));
+      for (const auto& item : c.items) list.push_back(ToQt(item));
+      c.model->setStringList(list);
+    }
     if (c.list) {
       if (c.cursel >= 0) {
         const QModelIndex index = c.model->index(c.cursel);

@@ -67,12 +67,13 @@ class QtDialog : public QDialog, public Dialog {
     QStringListModel* model = nullptr;
     std::vector<std::string> items;
     int cursel = -1;
-    bool dirty = false;
+    bool dirty = false;          // the Qt side needs an update
+    bool items_changed = false;  // ... of its entries, not only of the selection
   };
   Control* Find(int id);
   const Control* Find(int id) const;
   void Build();
-  void ScheduleSync(Control& c);
+  void ScheduleSync(Control& c, bool items_changed = true);
   void UserSelected(int id, int row);
 
   const DialogTemplate& tmpl_;
