@@ -1,11 +1,11 @@
 #include "app/app.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QDate>
 #include <QFileInfo>
-#include <QLocale>
 #include <QGuiApplication>
+#include <QLocale>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -14,12 +14,12 @@
 #include "find/find.h"
 #include "find/find_dialogs.h"
 #include "html/html_dialogs.h"
-#include "transfer/text_transfer.h"
-#include "transfer/vcard.h"
 #include "platform/format.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_text.h"
 #include "resources/resources.h"
+#include "transfer/text_transfer.h"
+#include "transfer/vcard.h"
 #include "view/display_options.h"
 #include "view/name_search.h"
 
@@ -70,14 +70,6 @@ App::~App() {
 
 bool App::StartUp() {
   RegisterResources();
-  RegisterDialogTemplate(&NamePanelTemplate());
-  RegisterDialogTemplate(&DisplayOptionsTemplate());
-  for (const DialogTemplate* t : {&UsaFormTemplate(), &InternationalFormTemplate(), &ModeDialogTemplate(),
-                                  &FindSimpleTemplate(), &FindCompleteTemplate(), &FlagsTemplate(),
-                                  &RowOptionsTemplate(), &ColumnOptionsTemplate(), &SimpleOptionsTemplate(),
-                                  &FileNameMessageTemplate(), &ImportPhaseTemplate(), &ExportPhaseTemplate(),
-                                  &ImportConfigTemplate(), &ExportConfigTemplate(), &SiblingImportTemplate()})
-    RegisterDialogTemplate(t);
   profile_.Load();
 
   const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);

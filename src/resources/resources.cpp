@@ -1,5 +1,12 @@
 #include "resources/resources.h"
 
+#include "editor/editor.h"
+#include "find/find_dialogs.h"
+#include "html/html_dialogs.h"
+#include "transfer/mapping_dialogs.h"
+#include "view/display_options.h"
+#include "view/name_panel.h"
+
 namespace vantry {
 
 const std::vector<int> kBookCommands = {kCmdSave,       kCmdSaveAs,       kCmdHtmlRecord, kCmdHtmlFrameCol,
@@ -76,8 +83,13 @@ void RegisterResources() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterDialogTemplate(&kDlgWho);
-  RegisterDialogTemplate(&kEmailClip);
+  for (const DialogTemplate* t :
+       {&kDlgWho, &kEmailClip, &NamePanelTemplate(), &DisplayOptionsTemplate(), &UsaFormTemplate(),
+        &InternationalFormTemplate(), &ModeDialogTemplate(), &FindSimpleTemplate(), &FindCompleteTemplate(),
+        &FlagsTemplate(), &RowOptionsTemplate(), &ColumnOptionsTemplate(), &SimpleOptionsTemplate(),
+        &FileNameMessageTemplate(), &ImportPhaseTemplate(), &ExportPhaseTemplate(), &ImportConfigTemplate(),
+        &ExportConfigTemplate(), &SiblingImportTemplate()})
+    RegisterDialogTemplate(t);
 }
 
 }  // namespace vantry
