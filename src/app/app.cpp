@@ -209,25 +209,31 @@ void App::RequestPaint() {
   });
 }
 
+// Whatever a dialog, a message box or a closed popup covered is painted again.
+void App::RepaintAfter(const std::function<void()>& action) {
+  const int modals = host_.modal_count;
+  const bool popup = click_->popup_open();
+  action();
+  if (!ended && (host_.modal_count != modals || (popup && !click_->popup_open()))) RequestPaint();
+}
+
 void App::OnLButtonUp(int x, int y, bool, bool) {
   if (ended || book_.store.current() == kNoCard) return;
-  const bool was_open = click_->popup_open();
-  const int modals = host_.modal_count;
-  click_->OnMainWindowClick(x, y);
-  if ((was_open && !click_->popup_open()) || host_.modal_count != modals) RequestPaint();
+  RepaintAfter([&] { click_->OnMainWindowClick(x, y); });
 }
+
 void App::OnLButtonDblClk(int x, int y) {
   const bool in_x = (x >= 25 && x <= 200) || (x >= 270 && x <= 465);
   const bool in_y = (y >= 50 && y <= 180) || (y >= 190 && y <= 320);
   if (ended || !in_x || !in_y || book_.store.current() == kNoCard) return;
-  const int modals = host_.modal_count;
-  EditCurrent();
-  if (host_.modal_count != modals) RequestPaint();
+  RepaintAfter([&] { EditCurrent(); });
 }
 
 void App::OnCommand(int id) {
-  if (ended) return;
-  const int modals = host_.modal_count;
+  if (!ended) RepaintAfter([&] { RunCommand(id); });
+}
+
+void App::RunCommand(int id) {
   switch (id) {
     case kCmdHelpIndex: Help(); break;
     case kCmdAdd: Add(); break;
@@ -252,10 +258,8 @@ void App::OnCommand(int id) {
     case kCmdDisplay: Display(); break;
     case kCmdSave: Save(); break;
     case kCmdSaveAs: SaveAs(true); break;
-    default: break;  // the commands of parts still to come
+    default: break;  // an id no command uses
   }
-  // Whatever a dialog or message box covered is painted again.
-  if (!ended && host_.modal_count != modals) RequestPaint();
 }
 
 bool App::OnClose() {
@@ -590,15 +594,11 @@ void App::ClosePopupFirst() {
 }
 
 void App::PanelAdd() {
-  const int modals = host_.modal_count;
-  Add();
-  if (host_.modal_count != modals) RequestPaint();
+  RepaintAfter([this] { Add(); });
 }
 
 void App::PanelEdit() {
-  const int modals = host_.modal_count;
-  EditCurrent();
-  if (host_.modal_count != modals) RequestPaint();
+  RepaintAfter([this] { EditCurrent(); });
 }
 
 // ---- card editor and find ----
@@ -677,9 +677,7 @@ void App::Find() {
   view_->current_slot = 0;
 }
 void App::PanelDelete() {
-  const int modals = host_.modal_count;
-  Delete(true);
-  if (host_.modal_count != modals) RequestPaint();
+  RepaintAfter([this] { Delete(true); });
 }
 
 // ---- clicks on the binder ----

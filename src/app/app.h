@@ -2,6 +2,7 @@
 // commands (New, Open, Save, Save As, Delete, Display, Find All, Exit).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -91,6 +92,8 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   std::string Title() const;
 
  private:
+  void RunCommand(int id);
+  void RepaintAfter(const std::function<void()>& action);
   void New();
   void Open();
   void OpenChosen();
