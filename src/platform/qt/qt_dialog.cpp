@@ -32,6 +32,22 @@ QFont DialogFont(const DialogTemplate& t) {
 
 constexpr int kCaptionStrip = 18;
 
+// The templates were laid out for a narrower system font: a text that does
+// not fit its place gets a smaller font rather than being cut off.
+void FitText(QWidget* w) {
+  QFont font = w->font();
+  auto fits = [w] {
+    if (auto* label = qobject_cast<QLabel*>(w))
+      return !label->wordWrap() || label->heightForWidth(label->width()) <= label->height() + 1;
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->sizeHint().width() <= button->width() + 2;
+    return true;
+  };
+  while (!fits() && font.pointSizeF() > 6.5) {
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+    w->setFont(font);
+  }
+}
+
 }  // namespace
 
 QtDialog::QtDialog(const DialogTemplate& tmpl, DialogProc& proc, QWidget* parent, bool child)
@@ -170,7 +186,11 @@ void QtDialog::Build() {
         break;
       }
     }
-    c.widget->setGeometry(geometry);
+    QRect placed = geometry;
+    // A drop-down's template height includes its open list.
+    if (auto* combo = qobject_cast<QComboBox*>(c.widget)) placed.setHeight(combo->sizeHint().height());
+    c.widget->setGeometry(placed);
+    FitText(c.widget);
     if (t.style & kHidden) c.widget->hide();
     controls_.emplace(id, std::move(c));
   }
