@@ -238,6 +238,53 @@ std::string DashRow(int columns) {
   return out;
 }
 
+std::string RowTitleStrip(const BookSettings& s, const Columns& columns) {
+  std::string title = s.row_header_body + "\n<table border=0 width=100%>\n<TR VAILGN=TOP>\n<TH ALIGN=CENTER>Name</TH>\n";
+  if (columns.email) title += "<TH ALIGN=CENTER>E-Mail</TH>\n";
+  if (columns.work) title += "<TH ALIGN=CENTER>Work</TH>\n";
+  if (columns.cell) title += "<TH ALIGN=CENTER>Cell/Pg</TH>\n";
+  if (columns.fax) title += "<TH ALIGN=CENTER>FAX </TH>\n";
+  if (columns.home) title += "<TH ALIGN=CENTER>Home</TH>\n";
+  return title + "</TR>\n</table>\n</HTML>\n";
+}
+
+// The frame-row page: it writes "</HEAD>" twice and opens two FRAMESETs, as
+// the style has always done.
+std::string RowFrameset(const BookSettings& s, const std::string& page) {
+  std::string frames = "<HTML>\n<HEAD>\n<TITLE>" + s.row_title + "</TITLE>\n</HEAD>\n<FRAMESET>\n";
+  frames += s.row_title_frame ? "</HEAD>\n<FRAMESET ROWS=\"40,35%,65%\">\n" : "</HEAD>\n<FRAMESET ROWS=\"35%,65%\">\n";
+  if (s.row_title_frame)
+    frames += "<FRAME SRC=\"ttitle.htm\" NAME=\"TITLE_LINE\" MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING = \"no\" NORSIZE>\n";
+  frames += "<FRAME SRC=\"namelist.htm\" NAME=\"MAIN\" NORESIZE>\n";
+  frames += "<FRAME SRC=\"" + EscapeHtml(page) + "\" NAME=\"BOTTOM\" NORESIZE>\n";
+  return frames + "</FRAMESET>\n<NOFRAMES>\n<BODY>\n</HTML>";
+}
+
+std::string ColumnTitleStrip(const BookSettings& s) {
+  return s.col_header_body + "\n<table border=0 width=100%>\n<TR VAILGN=TOP>\n<TH ALIGHN=CENTER>" + s.col_header_text +
+         "</TH>\n</TR>\n</table>\n</HTML>\n";
+}
+
+std::string ColumnFrameset(const BookSettings& s, const std::string& page) {
+  std::string frames = "<HTML>\n<HEAD>\n<TITLE>" + s.col_title + "</TITLE>\n</HEAD>\n<FRAMESET>\n";
+  if (s.col_title_frame)
+    frames += "<FRAMESET ROWS=\"40,*\"><FRAME SRC=\"coltitle.htm\" NAME=\"TITLE_LINE\" MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING = \"no\" NORSIZE>\n";
+  frames += "<FRAMESET COLS=\"170,*\"><FRAME SRC=\"collist.htm\" NAME=\"MAIN\" MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING=\"auto\" NORESIZE>\n";
+  frames += "<FRAME SRC=\"" + EscapeHtml(page) + "\" MARGINWIDTH=5 MARGINHEIGHT=0 NAME=\"FRAME2_TAR\" SCROLLING=\"auto\">\n";
+  return frames + "</FRAMESET>\n</FRAMESET>\n<FRAMESET\n</HTML>";
+}
+
+// The head of the name table (frame styles) or of the index page (simple style).
+std::string IndexHead(SiteStyle style, const BookSettings& s) {
+  const std::string table = "\n<table border width=100%>\n<TR VALIGN=\"TOP\">\n";
+  switch (style) {
+    case SiteStyle::kRow: return s.row_index_body + table;
+    case SiteStyle::kColumn: return s.col_index_body + table;
+    case SiteStyle::kSimple: break;
+  }
+  return "<HTML>\n<HEAD>\n<TITLE>" + s.simple_title + "</TITLE>\n</HEAD>\n" + s.simple_index_body + table;
+}
+
 std::string NameCell(const CardStore& store, CardRef card, const std::string& page, std::string_view target) {
   return "        <TD><a HREF=\"" + EscapeHtml(page) + "\" \t\t\t\t" + std::string(target) + ">" +
          Field(store, card, kLastName) + ", " + Field(store, card, kFirstName) + "</a></TD>";
@@ -257,24 +304,24 @@ SiteResult WriteSite(Book& book, SiteStyle style, const std::string& main_path, 
 
   Columns columns{};
   std::string_view target;
-  std::string index_name;
+  std::string index_path;  // the name table, or the index page itself
   bool all_records = false;
   switch (style) {
     case SiteStyle::kRow:
       columns = {s.row_show_email != 0, s.row_show_work != 0, s.row_show_cell != 0, s.row_show_fax != 0, s.row_show_home != 0};
       target = "TARGET=\"BOTTOM\"";
-      index_name = "namelist.htm";
+      index_path = beside("namelist.htm");
       all_records = s.row_all_records != 0;
       break;
     case SiteStyle::kColumn:
       target = "TARGET=\"FRAME2_TAR\"";
-      index_name = "collist.htm";
+      index_path = beside("collist.htm");
       all_records = s.col_all_records != 0;
       break;
     case SiteStyle::kSimple:
       columns = {s.simple_show_email != 0, s.simple_show_work != 0, s.simple_show_cell != 0, s.simple_show_fax != 0,
                  s.simple_show_home != 0};
-      index_name = main_path;
+      index_path = main_path;
       all_records = s.simple_all_records != 0;
       break;
   }
@@ -287,38 +334,13 @@ SiteResult WriteSite(Book& book, SiteStyle style, const std::string& main_path, 
     const std::string row = NameCell(store, card, page, target) + ContactCells(store, card, columns) + "</TR>\n";
     if (result.cards++ == 0) {
       if (style == SiteStyle::kRow) {
-        std::string title = s.row_header_body + "\n<table border=0 width=100%>\n<TR VAILGN=TOP>\n<TH ALIGN=CENTER>Name</TH>\n";
-        if (columns.email) title += "<TH ALIGN=CENTER>E-Mail</TH>\n";
-        if (columns.work) title += "<TH ALIGN=CENTER>Work</TH>\n";
-        if (columns.cell) title += "<TH ALIGN=CENTER>Cell/Pg</TH>\n";
-        if (columns.fax) title += "<TH ALIGN=CENTER>FAX </TH>\n";
-        if (columns.home) title += "<TH ALIGN=CENTER>Home</TH>\n";
-        title += "</TR>\n</table>\n</HTML>\n";
-        write(beside("ttitle.htm"), title);
-        std::string frames = "<HTML>\n<HEAD>\n<TITLE>" + s.row_title + "</TITLE>\n</HEAD>\n<FRAMESET>\n";
-        frames += s.row_title_frame ? "</HEAD>\n<FRAMESET ROWS=\"40,35%,65%\">\n" : "</HEAD>\n<FRAMESET ROWS=\"35%,65%\">\n";
-        if (s.row_title_frame)
-          frames += "<FRAME SRC=\"ttitle.htm\" NAME=\"TITLE_LINE\" MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING = \"no\" NORSIZE>\n";
-        frames += "<FRAME SRC=\"namelist.htm\" NAME=\"MAIN\" NORESIZE>\n";
-        frames += "<FRAME SRC=\"" + EscapeHtml(page) + "\" NAME=\"BOTTOM\" NORESIZE>\n";
-        frames += "</FRAMESET>\n<NOFRAMES>\n<BODY>\n</HTML>";
-        write(main_path, frames);
-        index = s.row_index_body + "\n<table border width=100%>\n<TR VALIGN=\"TOP\">\n" + row;
+        write(beside("ttitle.htm"), RowTitleStrip(s, columns));
+        write(main_path, RowFrameset(s, page));
       } else if (style == SiteStyle::kColumn) {
-        write(beside("coltitle.htm"), s.col_header_body + "\n<table border=0 width=100%>\n<TR VAILGN=TOP>\n<TH ALIGHN=CENTER>" +
-                                          s.col_header_text + "</TH>\n</TR>\n</table>\n</HTML>\n");
-        std::string frames = "<HTML>\n<HEAD>\n<TITLE>" + s.col_title + "</TITLE>\n</HEAD>\n<FRAMESET>\n";
-        if (s.col_title_frame)
-          frames += "<FRAMESET ROWS=\"40,*\"><FRAME SRC=\"coltitle.htm\" NAME=\"TITLE_LINE\" MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING = \"no\" NORSIZE>\n";
-        frames += "<FRAMESET COLS=\"170,*\"><FRAME SRC=\"collist.htm\" NAME=\"MAIN\" MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING=\"auto\" NORESIZE>\n";
-        frames += "<FRAME SRC=\"" + EscapeHtml(page) + "\" MARGINWIDTH=5 MARGINHEIGHT=0 NAME=\"FRAME2_TAR\" SCROLLING=\"auto\">\n";
-        frames += "</FRAMESET>\n</FRAMESET>\n<FRAMESET\n</HTML>";
-        write(main_path, frames);
-        index = s.col_index_body + "\n<table border width=100%>\n<TR VALIGN=\"TOP\">\n" + row;
-      } else {
-        index = "<HTML>\n<HEAD>\n<TITLE>" + s.simple_title + "</TITLE>\n</HEAD>\n" + s.simple_index_body +
-                "\n<table border width=100%>\n<TR VALIGN=\"TOP\">\n" + row;
+        write(beside("coltitle.htm"), ColumnTitleStrip(s));
+        write(main_path, ColumnFrameset(s, page));
       }
+      index = IndexHead(style, s) + row;
     } else {
       index += "<TR>\n" + row;
     }
@@ -327,7 +349,7 @@ SiteResult WriteSite(Book& book, SiteStyle style, const std::string& main_path, 
   if (result.cards > 0) {
     index += DashRow(columns.Count());
     index += style == SiteStyle::kSimple ? "</table>\n<HR SIZE=4>\n</BODY>\n</HTML>\n" : "</table>\n<HR SIZE=4>\n</NOFRAMES>\n</HTML>\n";
-    write(style == SiteStyle::kSimple ? main_path : beside(index_name), index);
+    write(index_path, index);
   }
   return result;
 }
