@@ -107,7 +107,6 @@ void ImageDrawContext::FillRect(int left, int top, int right, int bottom, Rgb co
 }
 
 void ImageDrawContext::TextOut(std::string_view text) {
-  trace.push_back({std::string(text), x_, y_, text_, background_});
   QPainter& p = Painter();
   p.setFont(card_font_);
   const QFontMetrics fm(card_font_);
@@ -120,7 +119,6 @@ void ImageDrawContext::TextOut(std::string_view text) {
 }
 
 void ImageDrawContext::SystemTextAt(int x, int y, std::string_view text) {
-  trace.push_back({std::string(text), x, y, text_, background_});
   QPainter& p = Painter();
   const QFont font = QApplication::font();
   p.setFont(font);

@@ -71,14 +71,6 @@ class ImageDrawContext : public DrawContext {
   // Ends the painter so the image can be shown.
   void Flush();
 
-  // Every text drawn since the trace was cleared, for tests.
-  struct TextTrace {
-    std::string text;
-    int x, y;
-    Rgb colour, background;
-  };
-  std::vector<TextTrace> trace;
-
  private:
   QPainter& Painter();
   Canvas& canvas_;
