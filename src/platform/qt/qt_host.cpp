@@ -94,7 +94,7 @@ int QtHost::RunModal(std::string_view template_name, DialogProc& proc) {
     problems.push_back("no dialog template " + std::string(template_name));
     return 0;
   }
-  opened_dialogs.emplace_back(template_name);
+  if (scripted_) opened_dialogs.emplace_back(template_name);
   ++modal_count;
   QtDialog dialog(*tmpl, proc, owner_, false);
   dialog.Initialize();
