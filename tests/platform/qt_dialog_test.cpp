@@ -1,0 +1,85 @@
+#include "platform/qt/qt_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QRadioButton>
+
+namespace vantry {
+namespace {
+
+class RecordingProc : public DialogProc {
+ public:
+  void OnCommand(Dialog&, int id, Notify code) override { commands.push_back({id, code}); }
+  std::vector<std::pair<int, Notify>> commands;
+};
+
+const DialogTemplate kTemplate = {
+    "TEST", "Test", "MS Sans Serif", 8, 0, 0, 200, 150,
+    {
+        {10, ControlKind::kComboBox, "", 5, 5, 80, 100, kSimpleCombo | kSorted},
+        {11, ControlKind::kListBox, "", 90, 5, 80, 60, kNotify},
+        {20, ControlKind::kRadioButton, "One", 5, 110, 40, 10, kGroupStart},
+        {21, ControlKind::kRadioButton, "Two", 50, 110, 40, 10},
+        {30, ControlKind::kCheckBox, "Box", 5, 125, 40, 10},
+        {40, ControlKind::kEdit, "", 90, 110, 80, 30, kMultiline},
+    }};
+
+TEST(QtDialog, SortedListsAndSearches) {
+  RecordingProc proc;
+  QtDialog d(kTemplate, proc, nullptr, false);
+  for (const char* name : {"smith, john", "Adams", "SMITH", "baker", "\xC9mile", "Zed"}) d.AddString(10, name);
+  std::vector<std::string> items;
+  for (int i = 0; i < d.ItemCount(10); ++i) items.push_back(d.GetItemText(10, i));
+  EXPECT_EQ(items, (std::vector<std::string>{"Adams", "baker", "\xC9mile", "SMITH", "smith, john", "Zed"}));
+  EXPECT_EQ(d.FindString(10, "sMiTh"), 3);
+  EXPECT_EQ(d.FindString(10, "smith, j"), 4);
+  EXPECT_EQ(d.FindString(10, "\xE9"), 2);  // é finds É
+  EXPECT_EQ(d.FindString(10, "x"), -1);
+  EXPECT_EQ(d.FindStringExact(10, "smith"), -1);
+  d.SetCurSel(10, 4);
+  d.DeleteString(10, 1);
+  EXPECT_EQ(d.GetCurSel(10), 3);  // the selection follows its entry
+  d.DeleteString(10, 3);
+  EXPECT_EQ(d.GetCurSel(10), -1);
+  d.SetCurSel(10, 99);
+  EXPECT_EQ(d.GetCurSel(10), -1);
+  d.InsertString(11, -1, "b");
+  d.InsertString(11, 0, "a");  // an unsorted list keeps the given places
+  EXPECT_EQ(d.GetItemText(11, 0), "a");
+  d.ResetContent(10);
+  EXPECT_EQ(d.ItemCount(10), 0);
+}
+
+TEST(QtDialog, ButtonsTextsAndCommands) {
+  RecordingProc proc;
+  QtDialog d(kTemplate, proc, nullptr, false);
+  d.Command(20, Notify::kClicked);
+  EXPECT_TRUE(d.IsChecked(20));
+  d.Command(21, Notify::kClicked);
+  EXPECT_FALSE(d.IsChecked(20));
+  EXPECT_TRUE(d.IsChecked(21));
+  d.SetChecked(21, false);  // a radio group may be left with nothing checked
+  EXPECT_FALSE(d.IsChecked(20) || d.IsChecked(21));
+  d.Command(30, Notify::kClicked);
+  EXPECT_TRUE(d.IsChecked(30));
+  d.Command(30, Notify::kClicked);
+  EXPECT_FALSE(d.IsChecked(30));
+  ASSERT_EQ(proc.commands.size(), 4u);
+  EXPECT_EQ(proc.commands[0].first, 20);
+
+  d.SetText(40, "one\r\ntwo");
+  EXPECT_EQ(d.GetText(40), "one\r\ntwo");
+  EXPECT_EQ(d.GetLines(40), (std::vector<std::string>{"one", "two"}));
+  d.SetText(10, "typed \xE9");
+  EXPECT_EQ(d.GetText(10), "typed \xE9");
+  EXPECT_EQ(d.GetText(99), "");  // an id the dialog lacks
+  EXPECT_FALSE(d.HasControl(99));
+
+  d.End(7);
+  EXPECT_TRUE(d.Ended());
+  EXPECT_EQ(d.result_code(), 7);
+}
+
+}  // namespace
+}  // namespace vantry
