@@ -116,7 +116,9 @@ void ShowError(Host& host, std::string_view text) {
 }  // namespace
 
 LoadResult LoadBook(Book& book, const std::string& path, bool append, bool merge) {
-  auto bytes = ReadWholeFile(path);
+  // The tag first: a large file that is no book is refused without reading it all.
+  auto bytes = ReadWholeFile(path, nullptr, 4);
+  if (bytes && bytes->size() == 4 && IsKnownTag(*bytes)) bytes = ReadWholeFile(path);
   if (!bytes) {
     ShowError(book.host, "File Does Not Exist");
     LoadResult result;

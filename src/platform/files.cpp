@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -30,7 +31,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error) {
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error, std::size_t limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     SetError(error, path);
@@ -44,10 +45,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
     return std::nullopt;
   }
   std::string data;
-  if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+  if (st.st_size > 0) data.reserve(std::min(static_cast<std::size_t>(st.st_size), limit));
   char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+  while (data.size() < limit) {
+    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - data.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       SetError(error, path);

@@ -7,9 +7,10 @@
 
 namespace vantry {
 
-// Reads a whole file. Returns nothing when it cannot be opened or read;
-// `error` then says why.
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr);
+// Reads a whole file, or its first `limit` bytes. Returns nothing when it
+// cannot be opened or read; `error` then says why.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr,
+                                         std::size_t limit = static_cast<std::size_t>(-1));
 
 // Creates or truncates `path` and writes `bytes`; for exported files, where
 // speed matters more than surviving a crash mid-write.
