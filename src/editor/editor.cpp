@@ -11,7 +11,6 @@ constexpr int kEntryDateControl = 163;
 constexpr int kNoteControl = 142;
 constexpr int kUrlControl = 1183;
 constexpr std::size_t kFieldLimit = 47;
-constexpr std::size_t kNameLimit = 49;
 
 DialogTemplate MakeForm(bool usa) {
   DialogTemplate t{usa ? "HOT2" : "HOT3", usa ? "Entry Form" : "Entry Form (International)", "System",

@@ -99,7 +99,6 @@ class Canvas : public QWidget {
   WindowEvents& events_;
   QImage image_;
   std::unique_ptr<ImageDrawContext> dc_;
-  bool painting_ = false;
 };
 
 class MainWindow : public QMainWindow {
