@@ -40,6 +40,13 @@ std::string GenerateBook(int n) {
   return SerializeBook(book);
 }
 
+// A generated book, opened as File Open would open it.
+struct LoadedBook {
+  explicit LoadedBook(int cards) { LoadBookFromBytes(book, GenerateBook(cards), false, false); }
+  ScriptedHost host;
+  Book book{host};
+};
+
 void Report(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -67,9 +74,8 @@ void BM_LoadBookFromDisk(benchmark::State& state) {
 }
 
 void BM_SaveBook(benchmark::State& state) {
-  ScriptedHost host;
-  Book book(host);
-  LoadBookFromBytes(book, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  LoadedBook loaded(static_cast<int>(state.range(0)));
+  Book& book = loaded.book;
   const std::string path = (std::filesystem::temp_directory_path() / "vantry_bench_save.vnt").string();
   for (auto _ : state) benchmark::DoNotOptimize(SaveBook(book, path));
   std::filesystem::remove(path);
@@ -77,17 +83,15 @@ void BM_SaveBook(benchmark::State& state) {
 }
 
 void BM_SerializeBook(benchmark::State& state) {
-  ScriptedHost host;
-  Book book(host);
-  LoadBookFromBytes(book, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  LoadedBook loaded(static_cast<int>(state.range(0)));
+  Book& book = loaded.book;
   for (auto _ : state) benchmark::DoNotOptimize(SerializeBook(book).size());
   Report(state);
 }
 
 void BM_DumpJson(benchmark::State& state) {
-  ScriptedHost host;
-  Book book(host);
-  LoadBookFromBytes(book, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  LoadedBook loaded(static_cast<int>(state.range(0)));
+  Book& book = loaded.book;
   for (auto _ : state) benchmark::DoNotOptimize(BookToJson(book, "V001").dump(2).size());
   Report(state);
 }
@@ -107,9 +111,8 @@ namespace {
 // A text search over every field that matches nothing (the worst case), and
 // a flags selection, on a loaded book.
 void BM_FindTextAllFields(benchmark::State& state) {
-  ScriptedHost host;
-  Book book(host);
-  LoadBookFromBytes(book, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  LoadedBook loaded(static_cast<int>(state.range(0)));
+  Book& book = loaded.book;
   SearchState search;
   for (const FindField& f : kFindFields) search.boxes[f.id] = true;
   for (auto _ : state) benchmark::DoNotOptimize(RunFind(book.store, search, "NOWHERE", kContains, kFindNew));
@@ -117,9 +120,8 @@ void BM_FindTextAllFields(benchmark::State& state) {
 }
 
 void BM_FindFlags(benchmark::State& state) {
-  ScriptedHost host;
-  Book book(host);
-  LoadBookFromBytes(book, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  LoadedBook loaded(static_cast<int>(state.range(0)));
+  Book& book = loaded.book;
   for (CardRef c = book.store.First(); c != kNoCard; c = book.store.Next(c))
     book.store.SetText(c, kFlags, (c & 1) ? "ABX" : "BQ");
   for (auto _ : state) SelectFlagsAll(book.store, "AB", false);
@@ -128,9 +130,8 @@ void BM_FindFlags(benchmark::State& state) {
 
 // Writing the frame-row site with a page per card.
 void BM_WriteRowSite(benchmark::State& state) {
-  ScriptedHost host;
-  Book book(host);
-  LoadBookFromBytes(book, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  LoadedBook loaded(static_cast<int>(state.range(0)));
+  Book& book = loaded.book;
   const auto dir = std::filesystem::temp_directory_path() / "vantry_bench_site";
   std::filesystem::create_directories(dir);
   for (auto _ : state)
@@ -141,9 +142,8 @@ void BM_WriteRowSite(benchmark::State& state) {
 
 // Exporting every card as comma-separated text, and importing such a file.
 void BM_ExportText(benchmark::State& state) {
-  ScriptedHost host;
-  Book book(host);
-  LoadBookFromBytes(book, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  LoadedBook loaded(static_cast<int>(state.range(0)));
+  Book& book = loaded.book;
   SetFixedText(book.settings.export_config.separator, ",");
   SetAllFields(book.settings.export_config);
   for (auto _ : state) benchmark::DoNotOptimize(ExportText(book).size());
@@ -151,9 +151,9 @@ void BM_ExportText(benchmark::State& state) {
 }
 
 void BM_ImportText(benchmark::State& state) {
-  ScriptedHost host;
-  Book source(host);
-  LoadBookFromBytes(source, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  LoadedBook loaded(static_cast<int>(state.range(0)));
+  Book& source = loaded.book;
+  ScriptedHost& host = loaded.host;
   SetFixedText(source.settings.export_config.separator, ",");
   SetAllFields(source.settings.export_config);
   const std::string text = ExportText(source);
@@ -166,17 +166,16 @@ void BM_ImportText(benchmark::State& state) {
 }
 
 void BM_ExportVCard(benchmark::State& state) {
-  ScriptedHost host;
-  Book book(host);
-  LoadBookFromBytes(book, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  LoadedBook loaded(static_cast<int>(state.range(0)));
+  Book& book = loaded.book;
   for (auto _ : state) benchmark::DoNotOptimize(ExportVCards(book).size());
   Report(state);
 }
 
 void BM_ImportVCard(benchmark::State& state) {
-  ScriptedHost host;
-  Book source(host);
-  LoadBookFromBytes(source, GenerateBook(static_cast<int>(state.range(0))), false, false);
+  LoadedBook loaded(static_cast<int>(state.range(0)));
+  Book& source = loaded.book;
+  ScriptedHost& host = loaded.host;
   const std::string text = ExportVCards(source);
   for (auto _ : state) {
     Book book(host);

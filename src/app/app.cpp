@@ -294,14 +294,10 @@ bool App::SaveTo(const std::string& path) {
 
 // Saving showed every hidden card again: bring the panel and sheet up to date.
 void App::AfterSave() {
-  panel_->Refill();
+  FindContext context = MakeFindContext();
+  ResetFlagsSelectionAndShow(context);
   SetTitle();
   view_->current_slot = 0;
-  if (book_.store.current() != kNoCard) {
-    view_->BlankColumns();
-    view_->ShowSheet(book_.store.current());
-    panel_->SelectEntry(EntryText(book_.store, book_.store.current()));
-  }
 }
 
 void App::New() {
@@ -422,7 +418,7 @@ void App::Display() {
 void App::FindAll() {
   if (book_.store.root() == kNoCard) return;
   ShowAllCards(book_.store);
-  FindContext context{book_, *view_, *panel_, host_, search};
+  FindContext context = MakeFindContext();
   RefreshAfterFind(context);
   SetTitle();
   view_->current_slot = 0;
@@ -471,16 +467,22 @@ void App::ImportText() {
   const std::optional<std::string> chosen = AskFile(false, kTextFilters, "", "");
   if (!chosen) return;
   const ImportResult result = ImportTextFile(book_, *chosen, [this](CardRef card) { panel_->AddEntry(card); });
-  CardStore& store = book_.store;
   if (result.was_book) {
     panel_->Refill();
-    if (store.current() != kNoCard) {
-      view_->ShowSheet(store.current());
+    if (book_.store.current() != kNoCard) {
+      view_->ShowSheet(book_.store.current());
       SelectEntryByLastName();
     }
   }
+  RefreshAfterImport(true);
+}
+
+// The steps after cards came in from a file: the book is changed (when
+// `changed`), its commands are available, and the sheet shows a card.
+void App::RefreshAfterImport(bool changed) {
+  CardStore& store = book_.store;
   if (store.root() != kNoCard) {
-    dirty = true;
+    if (changed) dirty = true;
     EnableBookCommands(true);
   }
   SetTitle();
@@ -538,14 +540,7 @@ void App::ImportVCard() {
     WaitCursor wait(host_);
     result = ImportVCardFile(book_, *chosen, false, [this](CardRef card) { panel_->AddEntry(card); });
   }
-  CardStore& store = book_.store;
-  if (store.root() != kNoCard) {
-    if (result.cards > 0) dirty = true;
-    EnableBookCommands(true);
-  }
-  SetTitle();
-  if (store.current() == kNoCard) store.set_current(store.FirstVisibleFrom(store.First()));
-  if (store.current() != kNoCard) view_->ShowSheet(store.current());
+  RefreshAfterImport(result.cards > 0);
   std::string message = std::to_string(result.cards) + (result.cards == 1 ? " card was read." : " cards were read.");
   if (result.lossy_cards)
     message += "\n" + std::to_string(result.lossy_cards) +
@@ -627,6 +622,8 @@ std::string App::MakeEntryDate() {
   return FormatEntryDate(order, separator, today.year(), today.month(), today.day());
 }
 
+FindContext App::MakeFindContext() { return FindContext{book_, *view_, *panel_, host_, search}; }
+
 EditorContext App::MakeEditorContext() {
   return EditorContext{book_,
                        *view_,
@@ -670,7 +667,7 @@ void App::Mode() {
 
 void App::Find() {
   if (book_.store.root() == kNoCard) return;
-  FindContext context{book_, *view_, *panel_, host_, search};
+  FindContext context = MakeFindContext();
   FindDialogProc proc(context);
   host_.RunModal(book_.settings.FindTemplate(), proc);
   SetTitle();

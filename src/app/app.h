@@ -10,6 +10,7 @@
 #include "click/click.h"
 #include "editor/editor.h"
 #include "find/find.h"
+#include "find/find_dialogs.h"
 #include "html/html.h"
 #include "transfer/mapping_dialogs.h"
 #include "platform/profile.h"
@@ -117,6 +118,8 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   bool MergeSibling();
   void WriteSiteCommand(SiteStyle style);
   EditorContext MakeEditorContext();
+  FindContext MakeFindContext();
+  void RefreshAfterImport(bool changed);
   std::string MakeEntryDate();
 
   // The save prompt: true when the command goes on now.

@@ -37,13 +37,7 @@ std::string WithDefaultExtension(const std::string& path, const std::string& ext
 
 MbResult QtHost::MessageBox(std::string_view text, std::string_view caption, MbIcon icon, MbButtons buttons) {
   ++modal_count;
-  if (scripted_) {
-    messages.push_back({std::string(text), std::string(caption), icon, buttons});
-    if (answers.empty()) return DefaultAnswer(buttons);
-    const MbResult r = answers.front();
-    answers.pop_front();
-    return r;
-  }
+  if (scripted_) return script.MessageBox(text, caption, icon, buttons);
   QMessageBox box(owner_);
   box.setWindowTitle(ToQt(caption));
   box.setText(ToQt(text).trimmed());

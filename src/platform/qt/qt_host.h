@@ -39,19 +39,15 @@ class QtHost : public UiHost {
   // Creates a modeless dialog as a child panel of `parent`.
   QtDialog* CreatePanel(std::string_view template_name, DialogProc& proc, QWidget* parent);
 
-  // Scripted mode.
-  struct Message {
-    std::string text, caption;
-    MbIcon icon;
-    MbButtons buttons;
-  };
+  // Scripted mode: message boxes are answered as the core's scripted host answers them.
   struct FileRequest {
     bool save;
     std::string title, default_extension, initial_file;
     std::vector<std::string> patterns;
   };
-  std::vector<Message> messages;
-  std::deque<MbResult> answers;
+  ScriptedHost script;
+  std::vector<ScriptedHost::Message>& messages = script.messages;
+  std::deque<MbResult>& answers = script.answers;
   std::vector<FileRequest> file_requests;
   std::deque<std::optional<std::string>> file_answers;
   std::deque<std::pair<std::string, std::function<void(Dialog&)>>> dialog_scripts;
