@@ -26,7 +26,7 @@ class HeaderReader {
   explicit HeaderReader(ByteReader& r) : r_(r) {}
 
   void Text(std::string_view, int, std::string& value, std::size_t capacity) {
-    std::uint16_t n;
+    std::uint16_t n = 0;
     if (!r_.U16(n) || n > r_.Remaining()) {
       r_.Skip(n);
       return;
@@ -117,15 +117,21 @@ void ShowError(Host& host, std::string_view text) {
 
 LoadResult LoadBook(Book& book, const std::string& path, bool append, bool merge) {
   // The tag first: a large file that is no book is refused without reading it all.
+  FileStamp stamp;
   auto bytes = ReadWholeFile(path, nullptr, 4);
-  if (bytes && bytes->size() == 4 && IsKnownTag(*bytes)) bytes = ReadWholeFile(path);
+  if (bytes && bytes->size() == 4 && IsKnownTag(*bytes)) bytes = ReadWholeFile(path, nullptr, static_cast<std::size_t>(-1), &stamp);
   if (!bytes) {
     ShowError(book.host, "File Does Not Exist");
     LoadResult result;
     result.status = LoadStatus::kCannotOpen;
     return result;
   }
-  return LoadBookFromBytes(book, *bytes, append, merge);
+  LoadResult result = LoadBookFromBytes(book, *bytes, append, merge);
+  if (!append && result.status != LoadStatus::kNotRecognized) {
+    book.file = path;
+    book.stamp = stamp;
+  }
+  return result;
 }
 
 LoadResult LoadBookFromBytes(Book& book, std::string_view bytes, bool append, bool merge) {
@@ -138,7 +144,11 @@ LoadResult LoadBookFromBytes(Book& book, std::string_view bytes, bool append, bo
   const bool have_tag = r.Read(tag_bytes, 4);
   const std::string tag = have_tag ? std::string(tag_bytes, 4) : std::string();
   auto refuse = [&] {
-    if (!append) store.set_current(kNoCard);
+    if (!append) {
+      store.set_current(kNoCard);
+      book.file.clear();
+      book.complete = true;
+    }
     ShowError(book.host, "File Format Not Recognized");
     result.status = LoadStatus::kNotRecognized;
     result.root = store.root();
@@ -189,6 +199,11 @@ LoadResult LoadBookFromBytes(Book& book, std::string_view bytes, bool append, bo
   book.flags_selection.Clear();
   book.settings.dialer.enable_dialing = 0;
   result.root = store.root();
+  if (!append) {
+    book.file.clear();
+    book.stamp = {};
+    book.complete = result.Complete();
+  }
   return result;
 }
 

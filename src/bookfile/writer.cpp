@@ -1,4 +1,5 @@
 // Writing books in the program's own "V001" layout.
+#include <algorithm>
 #include <vector>
 
 #include "bookfile/book.h"
@@ -41,24 +42,33 @@ class HeaderWriter {
 };
 
 // Cards that reach the file: everything but deleted cards (hidden marks are
-// shown again by the save).
-bool Saved(const CardRecord& card) { return (card.flags & ~(kFlagHidden | kFlagWritten)) == 0; }
+// shown again by the save). Only the deleted bit decides: a card never loses
+// its place in the file for a bit that means nothing.
+bool Saved(const CardRecord& card) { return (card.flags & kFlagDeleted) == 0; }
 
-void WriteCard(std::string& out, const CardStore& store, CardRef card, std::uint16_t flags) {
+// Writes one card and takes, in `plan`, what the loader will allocate for it:
+// the record, then each text with its terminating zero.
+void WriteCard(std::string& out, const CardStore& store, CardRef card, std::uint16_t flags, ArenaPlan& plan,
+               bool& fits) {
   const CardRecord& rec = store.Card(card);
   RecordImage image;
-  for (int j = 0; j < kSlotCount; ++j) image.len[j] = rec.len[j] > 0 ? rec.len[j] : 0;
+  for (int j = 0; j < kSlotCount; ++j) image.len[j] = std::max<std::int16_t>(rec.len[j], 0);
   image.flags = flags;
   image.mode = rec.mode;
   unsigned char bytes[kRecordImageSize];
   PackRecord(image, bytes);
   out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
-  for (int j = 0; j < kSlotCount; ++j) out.append(store.RawText(card, j));
+  fits = plan.Take(static_cast<int>(kRecordImageSize)) && fits;
+  for (int j = 0; j < kSlotCount; ++j) {
+    const std::string_view text = store.RawText(card, j);
+    out.append(text);
+    if (!text.empty()) fits = plan.Take(static_cast<int>(text.size()) + 1) && fits;
+  }
 }
 
 }  // namespace
 
-std::string SerializeBook(Book& book) {
+std::string SerializeBook(Book& book, bool* loadable) {
   std::string out;
   out += "V001";
   HeaderWriter header(out);
@@ -76,26 +86,51 @@ std::string SerializeBook(Book& book) {
   // written with the "already written" mark that the pass sets.
   const std::size_t n = index.size();
   std::vector<bool> written(n, false);
+  ArenaPlan plan(store.arena().MaxBlocks());
+  bool fits = true;
   out.reserve(out.size() + n * 300);
   for (std::size_t step = n / 2; step > 0; step /= 2) {
     for (std::size_t k = step; k < n; k += step) {
       if (written[k] || !Saved(store.Card(index[k]))) continue;
       written[k] = true;
-      WriteCard(out, store, index[k], kFlagWritten);
+      WriteCard(out, store, index[k], kFlagWritten, plan, fits);
     }
   }
-  if (n > 0 && Saved(store.Card(index[0]))) WriteCard(out, store, index[0], 0);
+  if (n > 0 && Saved(store.Card(index[0]))) WriteCard(out, store, index[0], 0, plan, fits);
+  if (loadable) *loadable = fits;
   return out;
 }
 
-bool SaveBook(Book& book, const std::string& path) {
+bool ChangedOnDisk(const Book& book, const std::string& path) {
+  return !book.file.empty() && SameFile(book.file, path) && ChangedSince(book.file, book.stamp);
+}
+
+bool SaveBook(Book& book, const std::string& path, WriteFailure* why) {
   WaitCursor wait(book.host);
-  std::string error;
-  if (!WriteFileAtomically(path, SerializeBook(book), &error)) {
-    book.host.MessageBox("The book could not be saved; the file on disk is unchanged.\n" + error, "Vantry",
+  bool loadable = true;
+  const std::string bytes = SerializeBook(book, &loadable);
+  if (!loadable) {
+    if (why) *why = WriteFailure::kIo;
+    book.host.MessageBox(
+        "The book is too large to be opened again: its cards need more card memory than Vantry has. It was not "
+        "saved; remove some cards or long notes and save again.\n" + path,
+        "Vantry", MbIcon::Stop, MbButtons::Ok);
+    return false;
+  }
+  const WriteResult written = SafeWriteFile(path, bytes);
+  if (why) *why = written.failure;
+  if (!written.ok()) {
+    book.host.MessageBox("The book could not be saved; the file on disk is unchanged.\n" + written.error, "Vantry",
                          MbIcon::Stop, MbButtons::Ok);
     return false;
   }
+  if (written.had_links)
+    book.host.MessageBox("The book was saved as a new file. Its other names (hard links) still hold the version "
+                         "before this save.\n" + path,
+                         "Vantry", MbIcon::Information, MbButtons::Ok);
+  book.file = path;
+  book.stamp = StampOf(path, bytes);
+  book.complete = true;
   ResetFlagsSelection(book.store, book.flags_selection);
   return true;
 }

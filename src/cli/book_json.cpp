@@ -1,6 +1,7 @@
 #include "cli/book_json.h"
 
 #include <cstdio>
+#include <map>
 
 #include "bookfile/header_fields.h"
 #include "platform/ansi.h"
@@ -158,7 +159,7 @@ Json BookToJson(Book& book, std::string_view tag) {
       const std::string_view text = store.Text(c, slot);
       if (rec.len[slot] > 0 && !text.empty()) fields[std::string(SlotLabel(slot))] = Cp1252ToUtf8(text);
     }
-    cards.push_back({{"mode", rec.mode}, {"flags", rec.flags}, {"fields", std::move(fields)}});
+    cards.push_back({{"mode", rec.mode.Get()}, {"flags", rec.flags.Get()}, {"fields", std::move(fields)}});
   }
   j["cards"] = std::move(cards);
   return j;
@@ -187,41 +188,60 @@ bool BookFromJson(Book& book, const nlohmann::json& json, std::string& error) {
   if (cards == json.end()) return true;
 
   CardStore& store = book.store;
+  // A fault repeated in many cards is named for the first few and counted.
+  std::map<std::string, int> faults;
+  auto fail = [&](int number, const std::string& fault) {
+    if (++faults[fault] <= 3) error += "card " + std::to_string(number) + ": " + fault + "\n";
+  };
+  const std::string full = "the book is too large for the card memory; cards from here on were not read";
   int number = 0;
   for (const auto& card : *cards) {
     ++number;
-    const std::string where = "card " + std::to_string(number) + ": ";
     const auto fields = card.is_object() ? card.find("fields") : card.end();
     if (!card.is_object() || fields == card.end() || !fields->is_object()) {
-      error += where + "needs an object \"fields\"\n";
+      fail(number, "needs an object \"fields\"");
       continue;
     }
     const CardRef c = store.NewCard();
     if (c == kNoCard) {
-      error += where + "the book is too large\n";
-      return false;
+      fail(number, full);
+      break;
     }
+    bool stored = true;
     for (const auto& [label, value] : fields->items()) {
       const int slot = SlotByLabel(label);
-      if (slot < 0) error += where + "unknown field \"" + label + "\"\n";
-      else if (!value.is_string()) error += where + "field \"" + label + "\" must be a text\n";
-      else if (!store.SetText(c, slot, Utf8ToCp1252(value.get<std::string>()))) return false;
+      if (slot < 0) fail(number, "unknown field \"" + label + "\"");
+      else if (!value.is_string()) fail(number, "field \"" + label + "\" must be a text");
+      else stored = store.SetText(c, slot, Utf8ToCp1252(value.get<std::string>())) && stored;
     }
-    if (store.Card(c).len[kFirstName] <= 0) store.SetText(c, kFirstName, " ");
+    if (store.Card(c).len[kFirstName] <= 0) stored = store.SetText(c, kFirstName, " ") && stored;
     for (const char* key : {"mode", "flags"}) {
       const auto v = card.find(key);
       if (v == card.end()) continue;
       if (!v->is_number_integer() || v->get<long long>() < -32768 || v->get<long long>() > 65535) {
-        error += where + "\"" + key + "\" must be a 16-bit number\n";
+        fail(number, "\"" + std::string(key) + "\" must be a 16-bit number");
         continue;
       }
-      if (key[0] == 'm') store.Card(c).mode = static_cast<std::int16_t>(v->get<long long>());
-      else store.Card(c).flags = static_cast<std::uint16_t>(v->get<long long>());
+      const long long n = v->get<long long>();
+      if (key[0] == 'm') {
+        store.Card(c).mode = static_cast<std::int16_t>(n);
+      } else if ((n & ~(kFlagDeleted | kFlagHidden | kFlagWritten)) != 0 || n < 0) {
+        // A bit that means nothing must not decide whether a card is kept.
+        fail(number, "\"flags\" " + std::to_string(n) + " holds bits that mean nothing (0 is a card, 1 a deleted card)");
+      } else {
+        store.Card(c).flags = static_cast<std::uint16_t>(n);
+      }
     }
     if (card.find("mode") == card.end()) store.Card(c).mode = 1;
-    if (store.Card(c).len[kCardKey] <= 0) MakeCardKey(store, c, book.settings.card_key_counter);
+    if (store.Card(c).len[kCardKey] <= 0) stored = MakeCardKey(store, c, book.settings.card_key_counter) && stored;
+    if (!stored) {
+      fail(number, full);
+      break;
+    }
     store.InsertPlain(c);
   }
+  for (const auto& [fault, count] : faults)
+    if (count > 3) error += "... and " + std::to_string(count - 3) + " more cards: " + fault + "\n";
   return error.empty();
 }
 

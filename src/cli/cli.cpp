@@ -1,7 +1,10 @@
 #include "cli/cli.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <sstream>
 
@@ -21,7 +24,7 @@
 namespace vantry {
 namespace {
 
-constexpr const char* kUsage = R"(Usage: vantry-cli COMMAND ...
+constexpr const char* kUsage = R"usage(Usage: vantry-cli COMMAND ...
 
 Work with Vantry address books (.VNT, and the older .LRB) without a window.
 
@@ -46,7 +49,8 @@ Commands:
                      Write BOOK as web pages into DIR with the book's own
                      settings: one card's page (the card whose card key is
                      KEY, or the first card), or the frame-row, frame-column
-                     or simple site. Prints the path of the main file.
+                     or simple site. Prints the path of the main file once
+                     every file was written.
   import BOOK FILE [--out NEWBOOK]
                      Read the delimited text FILE into BOOK with the import
                      layout stored in BOOK (a FILE ending in vnt or VNT is
@@ -66,7 +70,8 @@ Commands:
   vcard-import BOOK FILE [--merge] [--out NEWBOOK]
                      Read the vCards of FILE (2.1, 3.0 or 4.0) into BOOK,
                      merging cards of the same name with --merge, and save
-                     BOOK, or NEWBOOK.
+                     BOOK, or NEWBOOK. NEWBOOK is written even when FILE
+                     held no card (BOOK's cards and settings).
   vcard-export BOOK FILE
                      Write BOOK's cards to FILE as vCard 3.0.
   build JSON OUT     Make a book from a JSON object shaped like the output of
@@ -75,56 +80,201 @@ Commands:
                      a card key gets a new one) and write it to OUT.
 
 Options:
+  --allow-truncate   Write a book even when a text had to be cut to the
+                     32767 bytes a card field holds (each cut is reported).
   -h, --help         Show this help.
   --version          Show the version.
 
-Exit status: 0 on success, 1 when a book cannot be read or written, 2 for
-wrong arguments.
-)";
+Safety: no command writes over its own input; a book being changed is
+locked against a second Vantry ("BOOK is in use by another Vantry (pid N)");
+a book changed on disk by another program since it was read, or read only
+in part, is not written over; every file is written whole or not at all.
 
-// Opens a book as File Open does; false when it is not a readable book.
-bool OpenBook(Book& book, const std::string& path, std::string* tag) {
-  const LoadResult r = LoadBook(book, path, false, false);
-  if (tag) *tag = r.tag;
-  return r.status == LoadStatus::kOk;
+Exit status: 0 on success; 1 when a book or file cannot be read or written,
+when a book was read only in part, when a text would be cut (without
+--allow-truncate), or when nothing matched (find); 2 for wrong arguments.
+)usage";
+
+// Prints a message of a kind the first few times only, then counts the rest,
+// so that one fault in 50,000 cards is not 50,000 lines.
+class Reporter {
+ public:
+  explicit Reporter(std::ostream& err) : err_(err) {}
+  ~Reporter() { Flush(); }
+  void Say(const std::string& kind, const std::string& text) {
+    if (++counts_[kind] <= kShown) err_ << "vantry-cli: " << text << '\n';
+  }
+  void Flush() {
+    for (const auto& [kind, count] : counts_)
+      if (count > kShown) err_ << "vantry-cli: ... and " << (count - kShown) << " more: " << kind << '\n';
+    counts_.clear();
+  }
+
+ private:
+  static constexpr int kShown = 3;
+  std::ostream& err_;
+  std::map<std::string, int> counts_;
+};
+
+// A book's life in one command: the lock while it may be written, the load,
+// and every check before a file is written, so that no command can lose what
+// a book holds.
+class CliBook {
+ public:
+  CliBook(std::ostream& err, bool allow_truncate)
+      : err_(err), host_(err), book(host_), allow_truncate_(allow_truncate) {}
+
+  // Opens BOOK as File Open does. `lock` when the command will write it back.
+  bool Open(const std::string& path, bool lock) {
+    path_ = path;
+    inputs_.push_back({path, true});
+    if (lock && !Lock(path, book_lock_)) return false;
+    const LoadResult r = LoadBook(book, path, false, false);
+    tag_ = r.tag;
+    if (r.status == LoadStatus::kCannotOpen || r.status == LoadStatus::kNotRecognized) return false;
+    if (!r.Complete()) {
+      partial_ = true;
+      err_ << "vantry-cli: " << path << " was not read completely: " << r.cards_read
+           << (r.cards_read == 1 ? " card was" : " cards were") << " read\n";
+    }
+    return true;
+  }
+
+  // Another file the command reads; no output may be written over it.
+  void AddInput(const std::string& path) { inputs_.push_back({path, false}); }
+
+  // False (with the reason printed) when `target` is the book or an input;
+  // `in_place` allows the book's own file (a save back).
+  bool CheckOutput(const std::string& target, bool in_place = false) {
+    for (const auto& [input, is_book] : inputs_) {
+      if (!SameFile(target, input) || (in_place && is_book)) continue;
+      err_ << "vantry-cli: " << target << " is " << (is_book ? "the book " : "the input ") << input
+           << " itself; nothing was written\n";
+      return false;
+    }
+    return true;
+  }
+
+  // Writes the book to `target` once every check passed.
+  bool Save(const std::string& target) {
+    if (!CheckOutput(target, true)) return false;
+    const bool own_file = !path_.empty() && SameFile(target, path_);
+    if (own_file && partial_) {
+      err_ << "vantry-cli: " << path_ << " was not read completely, so it is not written over; "
+           << "give --out NEWBOOK to save what was read\n";
+      return false;
+    }
+    if (!own_file || !book_lock_.held()) {
+      if (!Lock(target, out_lock_)) return false;
+    }
+    if (ChangedOnDisk(book, target)) {
+      err_ << "vantry-cli: " << target << " was changed by another program while this command ran; "
+           << "nothing was written\n";
+      return false;
+    }
+    if (!ReportCuts()) return false;
+    return SaveBook(book, target);
+  }
+
+  // Reports the texts that had to be cut; false when that stops the write.
+  bool ReportCuts() {
+    const auto& cuts = book.store.cuts();
+    if (cuts.empty()) return true;
+    Reporter report(err_);
+    for (const CardStore::TextCut& cut : cuts)
+      report.Say("texts cut", "card \"" + Cp1252ToUtf8(EntryText(book.store, cut.card)) + "\": " +
+                                  std::string(SlotLabel(cut.slot)) + " cut from " + std::to_string(cut.length) +
+                                  " to " + std::to_string(CardStore::kMaxText) + " bytes");
+    report.Flush();
+    book.store.ClearCuts();
+    if (allow_truncate_) return true;
+    err_ << "vantry-cli: a card field holds at most " << CardStore::kMaxText
+         << " bytes; nothing was written (--allow-truncate writes the cut texts)\n";
+    cuts_refused_ = true;
+    return false;
+  }
+
+  // The exit status, made 1 when the book was read only in part.
+  int Finish(int code) const { return partial_ && code == 0 ? 1 : code; }
+
+  const std::string& tag() const { return tag_; }
+
+ private:
+  bool Lock(const std::string& path, BookLock& lock) {
+    long holder = 0;
+    std::string error;
+    switch (lock.Acquire(path, &holder, &error)) {
+      case BookLock::Status::kHeld:
+      case BookLock::Status::kUnavailable:  // a folder nobody can write: the save itself will say so
+        return true;
+      case BookLock::Status::kBusy:
+        break;
+    }
+    err_ << "vantry-cli: " << path << " is in use by another Vantry";
+    if (holder > 0) err_ << " (pid " << holder << ")";
+    err_ << '\n';
+    return false;
+  }
+
+  std::ostream& err_;
+  ConsoleHost host_;
+
+ public:
+  Book book;
+
+ private:
+  bool allow_truncate_;
+  bool partial_ = false;
+  bool cuts_refused_ = false;
+  std::string path_;
+  std::string tag_;
+  std::vector<std::pair<std::string, bool>> inputs_;  // every file read; true for the book
+  BookLock book_lock_;
+  BookLock out_lock_;
+};
+
+// What every command is given besides its arguments.
+struct Io {
+  std::ostream& out;
+  std::ostream& err;
+  bool allow_truncate = false;
+};
+
+int Dump(const std::string& path, Io& io) {
+  CliBook cli(io.err, io.allow_truncate);
+  if (!cli.Open(path, false)) return 1;
+  io.out << BookToJson(cli.book, cli.tag()).dump(2) << '\n';
+  return cli.Finish(0);
 }
 
-int Dump(const std::string& path, std::ostream& out, std::ostream& err) {
-  ConsoleHost host(err);
-  Book book(host);
-  std::string tag;
-  if (!OpenBook(book, path, &tag)) return 1;
-  out << BookToJson(book, tag).dump(2) << '\n';
-  return out.good() ? 0 : 1;
+int Convert(const std::string& in, const std::string& out_path, Io& io) {
+  CliBook cli(io.err, io.allow_truncate);
+  if (!cli.Open(in, false)) return 1;
+  if (!cli.CheckOutput(out_path)) return 1;
+  return cli.Finish(cli.Save(out_path) ? 0 : 1);
 }
 
-int Convert(const std::string& in, const std::string& out_path, std::ostream& err) {
-  ConsoleHost host(err);
-  Book book(host);
-  if (!OpenBook(book, in, nullptr)) return 1;
-  return SaveBook(book, out_path) ? 0 : 1;
-}
-
-int Build(const std::string& json_path, const std::string& out_path, std::ostream& err) {
+int Build(const std::string& json_path, const std::string& out_path, Io& io) {
+  CliBook cli(io.err, io.allow_truncate);
+  cli.AddInput(json_path);
+  if (!cli.CheckOutput(out_path)) return 1;
   std::string read_error;
   const auto text = ReadWholeFile(json_path, &read_error);
   if (!text) {
-    err << "vantry-cli: cannot read " << read_error << '\n';
+    io.err << "vantry-cli: cannot read " << read_error << '\n';
     return 1;
   }
   const nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
   if (json.is_discarded()) {
-    err << "vantry-cli: " << json_path << " is not valid JSON\n";
+    io.err << "vantry-cli: " << json_path << " is not valid JSON\n";
     return 1;
   }
-  ConsoleHost host(err);
-  Book book(host);
   std::string error;
-  if (!BookFromJson(book, json, error)) {
-    err << "vantry-cli: " << json_path << ":\n" << error;
+  if (!BookFromJson(cli.book, json, error)) {
+    io.err << "vantry-cli: " << json_path << ":\n" << error;
     return 1;
   }
-  return SaveBook(book, out_path) ? 0 : 1;
+  return cli.Save(out_path) ? 0 : 1;
 }
 
 std::string Lower(std::string_view s) {
@@ -140,7 +290,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Find(const std::vector<std::string>& args, Io& io) {
+  std::ostream& out = io.out;
+  std::ostream& err = io.err;
   std::string text, fields, mode = "contains", flags, method;
   bool have_text = false, have_flags = false, match_case = false, reverse = false;
   for (std::size_t i = 2; i < args.size(); ++i) {
@@ -208,9 +360,9 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return 2;
   }
 
-  ConsoleHost host(err);
-  Book book(host);
-  if (!OpenBook(book, args[1], nullptr)) return 1;
+  CliBook cli(err, io.allow_truncate);
+  if (!cli.Open(args[1], false)) return 1;
+  Book& book = cli.book;
   if (have_text) {
     RunFind(book.store, search, text.substr(0, 24), mode_number, kFindNew);
   } else {
@@ -228,10 +380,11 @@ int Find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     ++shown;
   }
   if (shown == 0) err << "No Records Found\n";
-  return shown ? 0 : 1;
+  return cli.Finish(shown ? 0 : 1);
 }
 
-int Html(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Html(const std::vector<std::string>& args, Io& io) {
+  std::ostream& err = io.err;
   std::string style, dir, key;
   bool have_key = false;
   for (std::size_t i = 2; i < args.size(); ++i) {
@@ -249,17 +402,16 @@ int Html(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     err << "vantry-cli: html needs --style card|row|col|simple and --out DIR\n";
     return 2;
   }
-  ConsoleHost host(err);
-  Book book(host);
-  if (!OpenBook(book, args[1], nullptr)) return 1;
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  CliBook cli(err, io.allow_truncate);
+  if (!cli.Open(args[1], false)) return 1;
+  Book& book = cli.book;
   const CardStore& store = book.store;
   const CardRef first = store.FirstVisibleFrom(store.First());
   if (first == kNoCard) {
     err << "vantry-cli: html: the book has no card to write\n";
     return 1;
   }
+  std::error_code ec;
   if (style == "card") {
     CardRef card = first;
     if (have_key) {
@@ -273,22 +425,32 @@ int Html(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       }
     }
     const std::string path = (std::filesystem::path(dir) / PageFileName(store, card)).string();
+    if (!cli.CheckOutput(path)) return 1;
+    std::filesystem::create_directories(dir, ec);
     if (!WriteCardPage(path, store, card, kInitialRecordBody)) {
       err << "vantry-cli: cannot write " << path << "\n";
       return 1;
     }
-    out << path << '\n';
-    return 0;
+    io.out << path << '\n';
+    return cli.Finish(0);
   }
   const SiteStyle site = style == "row" ? SiteStyle::kRow : style == "col" ? SiteStyle::kColumn : SiteStyle::kSimple;
   const BookSettings& s = book.settings;
-  const std::string& record_body =
-      site == SiteStyle::kRow ? s.row_record_body : site == SiteStyle::kColumn ? s.col_record_body : s.simple_record_body;
+  const std::string record_body(site == SiteStyle::kRow      ? s.row_record_body
+                                : site == SiteStyle::kColumn ? s.col_record_body
+                                                             : s.simple_record_body);
   const std::string main_path = (std::filesystem::path(dir) / std::string(SiteMainFile(site))).string();
-  const SiteResult result = WriteSite(book, site, main_path, std::string(record_body));
-  for (const std::string& f : result.failed) err << "vantry-cli: cannot write " << f << '\n';
-  out << main_path << '\n';
-  return result.failed.empty() ? 0 : 1;
+  // Every file of the site is checked before the first is written.
+  for (const std::string& file : SiteFiles(book, site, main_path))
+    if (!cli.CheckOutput(file)) return 1;
+  std::filesystem::create_directories(dir, ec);
+  const SiteResult result = WriteSite(book, site, main_path, record_body);
+  Reporter report(err);
+  for (const std::string& f : result.failed) report.Say("files that could not be written", "cannot write " + f);
+  report.Flush();
+  if (!result.failed.empty()) return 1;
+  io.out << main_path << '\n';
+  return cli.Finish(0);
 }
 
 // "--out NEWBOOK" among the arguments after the two operands, or BOOK itself.
@@ -305,42 +467,47 @@ bool OutputPath(const std::vector<std::string>& args, std::string& out, std::ost
   return true;
 }
 
-int Import(const std::vector<std::string>& args, std::ostream& err) {
+int Import(const std::vector<std::string>& args, Io& io) {
   std::string out;
-  if (!OutputPath(args, out, err)) return 2;
-  ConsoleHost host(err);
-  Book book(host);
-  if (!OpenBook(book, args[1], nullptr)) return 1;
-  const ImportResult result = ImportTextFile(book, args[2]);
+  if (!OutputPath(args, out, io.err)) return 2;
+  CliBook cli(io.err, io.allow_truncate);
+  cli.AddInput(args[2]);
+  if (!cli.Open(args[1], SameFile(out, args[1]) || out == args[1])) return 1;
+  if (!cli.CheckOutput(out, true)) return 1;
+  const ImportResult result = ImportTextFile(cli.book, args[2]);
   if (result.stop == ImportStop::kCannotOpen) {
-    err << "vantry-cli: cannot read " << args[2] << '\n';
+    io.err << "vantry-cli: cannot read " << args[2] << '\n';
     return 1;
   }
-  if (!SaveBook(book, out)) return 1;
-  err << result.cards << (result.cards == 1 ? " card" : " cards") << " imported\n";
-  return result.stop == ImportStop::kEnd ? 0 : 1;
+  if (!cli.Save(out)) return 1;
+  io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " imported\n";
+  return cli.Finish(result.stop == ImportStop::kEnd ? 0 : 1);
 }
 
-int Export(const std::vector<std::string>& args, std::ostream& err) {
+int Export(const std::vector<std::string>& args, Io& io) {
   if (args.size() != 3) {
-    err << "vantry-cli: export takes a book and a file; see vantry-cli --help\n";
+    io.err << "vantry-cli: export takes a book and a file; see vantry-cli --help\n";
     return 2;
   }
-  ConsoleHost host(err);
-  Book book(host);
-  if (!OpenBook(book, args[1], nullptr)) return 1;
-  return WriteTextExport(book, args[2]) ? 0 : 1;
+  CliBook cli(io.err, io.allow_truncate);
+  if (!cli.Open(args[1], false) || !cli.CheckOutput(args[2])) return 1;
+  return cli.Finish(WriteTextExport(cli.book, args[2]) ? 0 : 1);
 }
 
-int Merge(const std::vector<std::string>& args, std::ostream& err) {
+int Merge(const std::vector<std::string>& args, Io& io) {
   std::string out;
-  if (!OutputPath(args, out, err)) return 2;
-  ConsoleHost host(err);
-  Book book(host);
-  if (!OpenBook(book, args[1], nullptr)) return 1;
-  const LoadResult merged = LoadBook(book, args[2], true, true);
-  if (merged.status != LoadStatus::kOk) return 1;
-  return SaveBook(book, out) ? 0 : 1;
+  if (!OutputPath(args, out, io.err)) return 2;
+  CliBook cli(io.err, io.allow_truncate);
+  cli.AddInput(args[2]);
+  if (!cli.Open(args[1], SameFile(out, args[1]) || out == args[1])) return 1;
+  if (!cli.CheckOutput(out, true)) return 1;
+  const LoadResult merged = LoadBook(cli.book, args[2], true, true);
+  if (merged.status == LoadStatus::kCannotOpen || merged.status == LoadStatus::kNotRecognized) return 1;
+  if (!merged.Complete())
+    io.err << "vantry-cli: " << args[2] << " was not read completely: " << merged.cards_read
+           << (merged.cards_read == 1 ? " card was" : " cards were") << " merged\n";
+  if (!cli.Save(out)) return 1;
+  return cli.Finish(merged.Complete() ? 0 : 1);
 }
 
 void PrintMapping(const ColumnConfig& c, std::ostream& out) {
@@ -357,7 +524,9 @@ void PrintMapping(const ColumnConfig& c, std::ostream& out) {
   out << '\n';
 }
 
-int Mapping(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Mapping(const std::vector<std::string>& args, Io& io) {
+  std::ostream& out = io.out;
+  std::ostream& err = io.err;
   bool exported = false, changed = false;
   std::string set, separator, delimiter, addressing;
   for (std::size_t i = 2; i < args.size(); ++i) {
@@ -372,9 +541,9 @@ int Mapping(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return 2;
     }
   }
-  ConsoleHost host(err);
-  Book book(host);
-  if (!OpenBook(book, args[1], nullptr)) return 1;
+  CliBook cli(err, io.allow_truncate);
+  if (!cli.Open(args[1], changed)) return 1;
+  Book& book = cli.book;
   ColumnConfig& c = exported ? book.settings.export_config : book.settings.import_config;
   if (!addressing.empty()) Relabel(c, addressing == "--usa");
   if (!delimiter.empty()) {
@@ -423,11 +592,11 @@ int Mapping(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   BuildSlotMap(c);
   PrintMapping(c, out);
-  if (changed && !SaveBook(book, args[1])) return 1;
-  return 0;
+  if (changed && !cli.Save(args[1])) return 1;
+  return cli.Finish(0);
 }
 
-int VCardImport(const std::vector<std::string>& args, std::ostream& err) {
+int VCardImport(const std::vector<std::string>& args, Io& io) {
   std::vector<std::string> rest = {args[0], args[1], args[2]};
   bool merge = false;
   for (std::size_t i = 3; i < args.size(); ++i) {
@@ -435,40 +604,43 @@ int VCardImport(const std::vector<std::string>& args, std::ostream& err) {
     else rest.push_back(args[i]);
   }
   std::string out;
-  if (!OutputPath(rest, out, err)) return 2;
-  ConsoleHost host(err);
-  Book book(host);
-  if (!OpenBook(book, args[1], nullptr)) return 1;
-  const VCardResult result = ImportVCardFile(book, args[2], merge);
-  err << result.cards << (result.cards == 1 ? " card" : " cards") << " read\n";
+  if (!OutputPath(rest, out, io.err)) return 2;
+  const bool in_place = SameFile(out, args[1]) || out == args[1];
+  CliBook cli(io.err, io.allow_truncate);
+  cli.AddInput(args[2]);
+  if (!cli.Open(args[1], in_place)) return 1;
+  if (!cli.CheckOutput(out, true)) return 1;
+  const VCardResult result = ImportVCardFile(cli.book, args[2], merge);
+  io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " read\n";
   if (result.lossy_cards)
-    err << result.lossy_cards << " of them held characters a card cannot store (now \"?\")\n";
-  if (result.skipped) err << result.skipped << " vCards without a name were left out\n";
-  if (!result.error.empty()) err << "vantry-cli: " << result.error << '\n';
-  if (result.cards > 0 && !SaveBook(book, out)) return 1;
-  return result.error.empty() ? 0 : 1;
+    io.err << result.lossy_cards << " of them held characters a card cannot store (now \"?\")\n";
+  if (result.skipped) io.err << result.skipped << " vCards without a name were left out\n";
+  if (!result.error.empty()) io.err << "vantry-cli: " << result.error << '\n';
+  // A book named with --out is always written, so that a script finds it;
+  // the book itself is only written back when something came in.
+  if ((result.cards > 0 || !in_place) && !cli.Save(out)) return 1;
+  return cli.Finish(result.error.empty() ? 0 : 1);
 }
 
-int VCardExport(const std::vector<std::string>& args, std::ostream& err) {
+int VCardExport(const std::vector<std::string>& args, Io& io) {
   if (args.size() != 3) {
-    err << "vantry-cli: vcard-export takes a book and a file; see vantry-cli --help\n";
+    io.err << "vantry-cli: vcard-export takes a book and a file; see vantry-cli --help\n";
     return 2;
   }
-  ConsoleHost host(err);
-  Book book(host);
-  if (!OpenBook(book, args[1], nullptr)) return 1;
-  const VCardResult result = WriteVCardFile(book, args[2]);
+  CliBook cli(io.err, io.allow_truncate);
+  if (!cli.Open(args[1], false) || !cli.CheckOutput(args[2])) return 1;
+  const VCardResult result = WriteVCardFile(cli.book, args[2]);
   if (!result.error.empty()) {
-    err << "vantry-cli: " << result.error << '\n';
+    io.err << "vantry-cli: " << result.error << '\n';
     return 1;
   }
-  err << result.cards << (result.cards == 1 ? " card" : " cards") << " written\n";
-  return 0;
+  io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " written\n";
+  return cli.Finish(0);
 }
 
-}  // namespace
-
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Dispatch(const std::vector<std::string>& args, Io& io) {
+  std::ostream& out = io.out;
+  std::ostream& err = io.err;
   if (args.empty()) {
     err << kUsage;
     return 2;
@@ -487,37 +659,37 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       err << "vantry-cli: " << command << " takes a book and a file; see vantry-cli --help\n";
       return 2;
     }
-    return command == "import" ? Import(args, err) : Merge(args, err);
+    return command == "import" ? Import(args, io) : Merge(args, io);
   }
-  if (command == "export") return Export(args, err);
+  if (command == "export") return Export(args, io);
   if (command == "vcard-import") {
     if (args.size() < 3) {
       err << "vantry-cli: vcard-import takes a book and a file; see vantry-cli --help\n";
       return 2;
     }
-    return VCardImport(args, err);
+    return VCardImport(args, io);
   }
-  if (command == "vcard-export") return VCardExport(args, err);
+  if (command == "vcard-export") return VCardExport(args, io);
   if (command == "mapping") {
     if (args.size() < 2) {
       err << "vantry-cli: mapping takes a book; see vantry-cli --help\n";
       return 2;
     }
-    return Mapping(args, out, err);
+    return Mapping(args, io);
   }
   if (command == "html") {
     if (args.size() < 2) {
       err << "vantry-cli: html takes a book; see vantry-cli --help\n";
       return 2;
     }
-    return Html(args, out, err);
+    return Html(args, io);
   }
   if (command == "find") {
     if (args.size() < 2) {
       err << "vantry-cli: find takes a book; see vantry-cli --help\n";
       return 2;
     }
-    return Find(args, out, err);
+    return Find(args, io);
   }
   const struct { const char* name; std::size_t operands; } kCommands[] = {{"dump", 1}, {"convert", 2}, {"build", 2}};
   for (const auto& c : kCommands) {
@@ -527,12 +699,34 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
           << "; see vantry-cli --help\n";
       return 2;
     }
-    if (command == "dump") return Dump(args[1], out, err);
-    if (command == "convert") return Convert(args[1], args[2], err);
-    return Build(args[1], args[2], err);
+    if (command == "dump") return Dump(args[1], io);
+    if (command == "convert") return Convert(args[1], args[2], io);
+    return Build(args[1], args[2], io);
   }
   err << "vantry-cli: unknown command '" << command << "'; see vantry-cli --help\n";
   return 2;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
+  Io io{out, err};
+  std::vector<std::string> args;
+  for (const std::string& a : given) {
+    if (a == "--allow-truncate") io.allow_truncate = true;
+    else args.push_back(a);
+  }
+  int code = Dispatch(args, io);
+  // A full disk or a closed pipe behind standard output is a failure too.
+  errno = 0;
+  out.flush();
+  if (!out.good()) {
+    const int why = errno;
+    err << "vantry-cli: cannot write to standard output" << (why ? std::string(": ") + std::strerror(why) : "")
+        << '\n';
+    code = code == 0 ? 1 : code;
+  }
+  return code;
 }
 
 }  // namespace vantry

@@ -208,7 +208,7 @@ void AddCardProc::Confirm(Dialog& d, bool add_next) {
   CardStore& store = c_.book.store;
   const bool editing = c_.state.edit_mode && store.current() != kNoCard;
   const CardRef old = editing ? store.current() : kNoCard;
-  const std::int16_t mode = editing ? store.Card(old).mode : static_cast<std::int16_t>(c_.book.settings.entry_mode ? 1 : 0);
+  const std::int16_t mode = editing ? store.Card(old).mode.Get() : static_cast<std::int16_t>(c_.book.settings.entry_mode ? 1 : 0);
 
   // The new record is complete before it joins the book, so a full arena
   // stores nothing and leaves the form open.

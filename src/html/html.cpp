@@ -192,7 +192,7 @@ std::string CardPageHtml(const CardStore& store, CardRef card, std::string_view 
 }
 
 bool WriteCardPage(const std::string& path, const CardStore& store, CardRef card, std::string_view record_body) {
-  return WriteWholeFile(path, CardPageHtml(store, card, record_body));
+  return SafeWriteFile(path, CardPageHtml(store, card, record_body), {.durable = false}).ok();
 }
 
 std::string_view SiteMainFile(SiteStyle style) {
@@ -292,14 +292,22 @@ std::string NameCell(const CardStore& store, CardRef card, const std::string& pa
 
 }  // namespace
 
-SiteResult WriteSite(Book& book, SiteStyle style, const std::string& main_path, std::string_view record_body) {
+namespace {
+
+// Walks the site of the visible cards. With `files`, only names what it would
+// write; otherwise writes it.
+SiteResult RunSite(const Book& book, SiteStyle style, const std::string& main_path, std::string_view record_body,
+                   std::vector<std::string>* files) {
   SiteResult result;
   const BookSettings& s = book.settings;
-  book.settings.index_file_name = IndexFileNameOf(main_path);
   const fs::path dir = fs::path(main_path).parent_path();
   auto beside = [&](const std::string& name) { return (dir / name).string(); };
+  auto write_with = [&](const std::string& path, const auto& make_bytes) {
+    if (files) files->push_back(path);
+    else if (!SafeWriteFile(path, make_bytes(), {.durable = false}).ok()) result.failed.push_back(path);
+  };
   auto write = [&](const std::string& path, const std::string& bytes) {
-    if (!WriteWholeFile(path, bytes)) result.failed.push_back(path);
+    write_with(path, [&] { return bytes; });
   };
 
   Columns columns{};
@@ -344,7 +352,7 @@ SiteResult WriteSite(Book& book, SiteStyle style, const std::string& main_path, 
     } else {
       index += "<TR>\n" + row;
     }
-    if (all_records) write(beside(page), CardPageHtml(store, card, record_body));
+    if (all_records) write_with(beside(page), [&] { return CardPageHtml(store, card, record_body); });
   }
   if (result.cards > 0) {
     index += DashRow(columns.Count());
@@ -352,6 +360,19 @@ SiteResult WriteSite(Book& book, SiteStyle style, const std::string& main_path, 
     write(index_path, index);
   }
   return result;
+}
+
+}  // namespace
+
+SiteResult WriteSite(Book& book, SiteStyle style, const std::string& main_path, std::string_view record_body) {
+  book.settings.index_file_name = IndexFileNameOf(main_path);
+  return RunSite(book, style, main_path, record_body, nullptr);
+}
+
+std::vector<std::string> SiteFiles(const Book& book, SiteStyle style, const std::string& main_path) {
+  std::vector<std::string> files;
+  RunSite(book, style, main_path, "", &files);
+  return files;
 }
 
 }  // namespace vantry

@@ -50,5 +50,7 @@ struct SiteResult {
 // style; `main_path` is the frameset or index page, every other file goes
 // beside it. Sets IndexFileName. `record_body` is the body tag of card pages.
 SiteResult WriteSite(Book& book, SiteStyle style, const std::string& main_path, std::string_view record_body);
+// Every file WriteSite would write, so that none is checked after the first is written.
+std::vector<std::string> SiteFiles(const Book& book, SiteStyle style, const std::string& main_path);
 
 }  // namespace vantry

@@ -1,21 +1,29 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace vantry {
 namespace {
 
+namespace fs = std::filesystem;
+
+std::string Reason(const std::string& what, int err = errno) { return what + ": " + std::strerror(err); }
+
 void SetError(std::string* error, const std::string& what) {
-  if (error) *error = what + ": " + std::strerror(errno);
+  if (error) *error = Reason(what);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -23,15 +31,106 @@ bool WriteAll(int fd, std::string_view bytes) {
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     done += static_cast<std::size_t>(n);
   }
   return true;
 }
 
+std::string DirOf(const std::string& path) {
+  const fs::path p(path);
+  return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+
+std::string NameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+void SyncFolder(const std::string& dir) {
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Removes what a killed write of `target` left: files named with its
+// temporary prefix in its folder.
+void RemoveLeftovers(const std::string& dir, const std::string& prefix) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name(e->d_name);
+    if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix) stale.emplace_back(name);
+  }
+  ::closedir(d);
+  for (const std::string& name : stale) ::unlink((fs::path(dir) / name).c_str());
+}
+
+// An unnamed file in `dir` (O_TMPFILE), or a named one when the file system
+// cannot make unnamed files. An unnamed file gets a name only for the instant
+// before the rename, so a killed write almost never leaves anything behind.
+struct TempFile {
+  int fd = -1;
+  std::string name;  // set once the file has a name
+  bool unnamed = false;
+};
+
+TempFile CreateTemp(const std::string& dir, const std::string& prefix, mode_t mode) {
+  TempFile t;
+#ifdef O_TMPFILE
+  static const bool can_name = ::access("/proc/self/fd", F_OK) == 0;
+  if (can_name) t.fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (t.fd >= 0) {
+    t.unnamed = true;
+    return t;
+  }
+  if (can_name && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return t;
+#endif
+  std::string tmpl = (fs::path(dir) / (prefix + "XXXXXX")).string();
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  t.fd = ::mkstemp(name.data());
+  if (t.fd >= 0) {
+    t.name = name.data();
+    ::fchmod(t.fd, mode);
+  }
+  return t;
+}
+
+// Gives an unnamed temporary file a name beside its target.
+bool NameTemp(TempFile& t, const std::string& dir, const std::string& prefix) {
+  if (!t.unnamed) return true;
+  const std::string proc = "/proc/self/fd/" + std::to_string(t.fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate =
+        (fs::path(dir) / (prefix + std::to_string(::getpid()) + "-" + std::to_string(attempt))).string();
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      t.name = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+std::int64_t MtimeNs(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error, std::size_t limit) {
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error, std::size_t limit,
+                                         FileStamp* stamp) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     SetError(error, path);
@@ -59,68 +158,200 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
     data.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  if (stamp) {
+    // The time was taken before reading: a write while we read shows as a change.
+    stamp->exists = true;
+    stamp->size = data.size();
+    stamp->mtime_ns = MtimeNs(st);
+    stamp->hash = std::hash<std::string_view>{}(data);
+  }
   return data;
 }
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    SetError(error, path);
-    return false;
-  }
-  bool ok = WriteAll(fd, bytes);
-  if (!ok) SetError(error, path);
-  if (::close(fd) != 0 && ok) {
-    SetError(error, path);
-    ok = false;
-  }
-  return ok;
+std::optional<FileId> IdentifyFile(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path target(path);
-  if (fs::is_symlink(target, ec)) {
-    const fs::path resolved = fs::weakly_canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    SetError(error, path);
-    return false;
-  }
-  const std::string tmp(name.data());
-  struct stat st {};
-  const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  ::fchmod(fd, mode);
+bool SameFile(const std::string& a, const std::string& b) {
+  const auto ia = IdentifyFile(a);
+  return ia && ia == IdentifyFile(b);
+}
 
-  bool ok = WriteAll(fd, bytes);
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (!ok) SetError(error, path);
-  if (::close(fd) != 0 && ok) {
-    SetError(error, path);
-    ok = false;
+std::string FollowLinks(const std::string& path) {
+  fs::path p(path);
+  for (int depth = 0; depth < 40; ++depth) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) return p.string();
+    const fs::path target = fs::read_symlink(p, ec);
+    if (ec) return path;
+    p = target.is_absolute() ? target : p.parent_path() / target;
   }
-  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-    SetError(error, path);
-    ok = false;
+  return path;  // a loop of links: writing through it fails with a clear reason
+}
+
+FileStamp StampOf(const std::string& path, std::string_view bytes) {
+  FileStamp s;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return s;
+  s.exists = true;
+  s.size = bytes.size();
+  s.mtime_ns = MtimeNs(st);
+  s.hash = std::hash<std::string_view>{}(bytes);
+  return s;
+}
+
+bool ChangedSince(const std::string& path, const FileStamp& stamp) {
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists != stamp.exists) return true;
+  if (!exists) return false;
+  if (static_cast<std::uint64_t>(st.st_size) != stamp.size) return true;
+  if (MtimeNs(st) == stamp.mtime_ns) return false;
+  // Touched, or rewritten with the same size: the bytes decide.
+  const auto bytes = ReadWholeFile(path);
+  return !bytes || std::hash<std::string_view>{}(*bytes) != stamp.hash;
+}
+
+std::string TemporaryPrefix(const std::string& path) { return "." + NameOf(path) + ".vantry-tmp-"; }
+
+WriteResult SafeWriteFile(const std::string& path, std::string_view bytes, const WriteOptions& options) {
+  WriteResult result;
+  auto fail = [&](WriteFailure kind, std::string error) {
+    result.failure = kind;
+    result.error = std::move(error);
+    return result;
+  };
+  const std::string target = FollowLinks(path);
+  const std::string dir = DirOf(target);
+  const std::string prefix = TemporaryPrefix(target);
+
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode))
+    return fail(WriteFailure::kNotRegular, path + ": not a regular file; only a plain file can be written there");
+  if (exists && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
+    return fail(WriteFailure::kReadOnly, path + ": the file is read-only");
+  result.had_links = exists && st.st_nlink > 1;
+
+  RemoveLeftovers(dir, prefix);
+  TempFile temp = CreateTemp(dir, prefix, exists ? (st.st_mode & 07777) : NewFileMode());
+  if (temp.fd < 0) return fail(WriteFailure::kIo, Reason(path));
+  auto discard = [&] {
+    ::close(temp.fd);
+    if (!temp.name.empty()) ::unlink(temp.name.c_str());
+  };
+
+  if (exists) {
+    struct stat made {};
+    ::fstat(temp.fd, &made);
+    if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) && ::fchown(temp.fd, st.st_uid, st.st_gid) != 0 &&
+        made.st_uid != st.st_uid) {
+      // Only the group could not be kept when the owner is already the same;
+      // a book that would change hands is refused.
+      const int err = errno;
+      discard();
+      return fail(WriteFailure::kOwner, Reason(path + ": the new file could not keep the owner of the old one", err));
+    }
+    // fchown clears set-id bits; the mode is set after it.
+    ::fchmod(temp.fd, st.st_mode & 07777);
   }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return false;
+
+  if (!WriteAll(temp.fd, bytes) || (options.durable && ::fsync(temp.fd) != 0)) {
+    const int err = errno;
+    discard();
+    return fail(WriteFailure::kIo, Reason(path, err));
   }
-  // Make the rename itself durable.
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+  if (!NameTemp(temp, dir, prefix)) {
+    const int err = errno;
+    discard();
+    return fail(WriteFailure::kIo, Reason(path, err));
   }
-  return true;
+  if (::rename(temp.name.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    discard();
+    return fail(WriteFailure::kIo, Reason(path, err));
+  }
+  if (::close(temp.fd) != 0 && options.durable) {
+    // The bytes were synced and renamed; a late close error changes nothing on disk.
+  }
+  if (options.durable) SyncFolder(dir);
+  return result;
+}
+
+// ---- the book lock ----
+
+BookLock::BookLock(BookLock&& other) noexcept
+    : fd_(other.fd_), lock_path_(std::move(other.lock_path_)), book_(std::move(other.book_)) {
+  other.fd_ = -1;
+}
+
+BookLock& BookLock::operator=(BookLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fd_ = other.fd_;
+    lock_path_ = std::move(other.lock_path_);
+    book_ = std::move(other.book_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+std::string BookLock::LockPath(const std::string& book_path) {
+  const std::string target = FollowLinks(book_path);
+  return (fs::path(DirOf(target)) / ("." + NameOf(target) + ".lock")).string();
+}
+
+BookLock::Status BookLock::Acquire(const std::string& path, long* holder, std::string* error) {
+  Release();
+  if (holder) *holder = 0;
+  const std::string lock_path = LockPath(path);
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      SetError(error, lock_path);
+      return Status::kUnavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      if (err == EWOULDBLOCK && holder) {
+        char buf[32] = {};
+        const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+        if (n > 0) *holder = std::strtol(buf, nullptr, 10);
+      }
+      ::close(fd);
+      if (err == EWOULDBLOCK) return Status::kBusy;
+      if (error) *error = Reason(lock_path, err);
+      return Status::kUnavailable;
+    }
+    // The holder before us may have removed the file between our open and our
+    // lock; then we hold a lock nobody else can see, and must try again.
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) != 0 || ::stat(lock_path.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+        held.st_dev != named.st_dev) {
+      ::close(fd);
+      continue;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
+    fd_ = fd;
+    lock_path_ = lock_path;
+    book_ = path;
+    return Status::kHeld;
+  }
+  if (error) *error = lock_path + ": the lock file keeps changing";
+  return Status::kBusy;
+}
+
+void BookLock::Release() {
+  if (fd_ < 0) return;
+  // Removed while still held, so that nobody can lock the name we leave.
+  ::unlink(lock_path_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+  lock_path_.clear();
+  book_.clear();
 }
 
 }  // namespace vantry

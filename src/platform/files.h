@@ -1,25 +1,126 @@
-// Whole-file reading and crash-safe writing.
+// Whole-file reading, crash-safe writing, file identity and the lock that
+// keeps a book to one writer at a time.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vantry {
 
+struct FileStamp;
+
 // Reads a whole file, or its first `limit` bytes. Returns nothing when it
-// cannot be opened or read; `error` then says why.
+// cannot be opened or read; `error` then says why. `stamp`, when given,
+// describes the file as it was read.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr,
-                                         std::size_t limit = static_cast<std::size_t>(-1));
+                                         std::size_t limit = static_cast<std::size_t>(-1),
+                                         FileStamp* stamp = nullptr);
 
-// Creates or truncates `path` and writes `bytes`; for exported files, where
-// speed matters more than surviving a crash mid-write.
-bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// A file as the system knows it, whatever name reaches it: the device and
+// inode after following links.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+// The identity of the file `path` names, or nothing when there is none.
+std::optional<FileId> IdentifyFile(const std::string& path);
+// True when both names reach the same existing file.
+bool SameFile(const std::string& a, const std::string& b);
 
-// Writes `bytes` to a temporary file beside `path`, flushes it to the disk and
-// only then renames it over `path`, so a failure at any point leaves the old
-// file as it was. An existing file keeps its permissions; a symbolic link is
-// followed so the link itself stays. Returns false with `error` set on failure.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// `path` with every symbolic link along it followed (the target need not
+// exist yet). A loop or an unreadable link leaves the path as it stands.
+std::string FollowLinks(const std::string& path);
+
+// What a file held when it was read, to tell later whether someone else has
+// written it since.
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  std::uint64_t hash = 0;
+};
+// The stamp of a file that holds `bytes` (after writing it).
+FileStamp StampOf(const std::string& path, std::string_view bytes);
+// True when the file at `path` no longer holds what `stamp` describes.
+bool ChangedSince(const std::string& path, const FileStamp& stamp);
+
+enum class WriteFailure {
+  kNone,
+  kNotRegular,  // the target is a device, a folder, a pipe ...
+  kReadOnly,    // the target exists and may not be written
+  kOwner,       // the new file could not be given the old one's owner
+  kIo,          // creating, writing, syncing or renaming failed
+};
+
+struct WriteResult {
+  WriteFailure failure = WriteFailure::kNone;
+  std::string error;     // the path and the reason, when it failed
+  bool had_links = false;  // the old file had other names; they keep the old bytes
+  bool ok() const { return failure == WriteFailure::kNone; }
+};
+
+struct WriteOptions {
+  // Flush the file and its folder to the disk before returning (books);
+  // pages of a site skip it, as a crash can only cost a page to write again.
+  bool durable = true;
+};
+
+// The one path by which every file the program writes reaches the disk: the
+// bytes go to a temporary file beside the target and only a complete file is
+// renamed over it, so a failure or a killed process never leaves a partial
+// file under the target's name. A link is followed and the file it names is
+// replaced; the new file keeps the old one's owner, group and mode; a target
+// that is not a regular file, or is read-only, is refused. Temporary files
+// that a killed write of the same target left behind are removed.
+WriteResult SafeWriteFile(const std::string& path, std::string_view bytes, const WriteOptions& options = {});
+
+// Kept for the callers that only need yes or no.
+inline bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr) {
+  WriteResult r = SafeWriteFile(path, bytes);
+  if (!r.ok() && error) *error = r.error;
+  return r.ok();
+}
+
+// The name prefix of the temporary files SafeWriteFile makes for `path`.
+std::string TemporaryPrefix(const std::string& path);
+
+// An advisory lock on a book, held by one process at a time: a lock file
+// beside the book (".NAME.lock") with flock on it. The lock file and not the
+// book is locked because a save replaces the book's inode; a lock on the old
+// inode would not stop a second writer that opened the new one. The kernel
+// drops the lock when its holder dies, so a killed process never blocks the
+// next one; the file holds the holder's pid for the message.
+class BookLock {
+ public:
+  enum class Status { kHeld, kBusy, kUnavailable };
+
+  BookLock() = default;
+  ~BookLock() { Release(); }
+  BookLock(BookLock&& other) noexcept;
+  BookLock& operator=(BookLock&& other) noexcept;
+  BookLock(const BookLock&) = delete;
+  BookLock& operator=(const BookLock&) = delete;
+
+  // Takes the lock of the book at `path` without waiting. kBusy: another
+  // process holds it (`holder` is its pid, or 0 when unknown). kUnavailable:
+  // no lock file can be made there (a read-only folder), so no Vantry can
+  // write the book there either; `error` says why.
+  Status Acquire(const std::string& path, long* holder = nullptr, std::string* error = nullptr);
+  void Release();
+  bool held() const { return fd_ >= 0; }
+  const std::string& book() const { return book_; }
+
+  static std::string LockPath(const std::string& book_path);
+
+ private:
+  int fd_ = -1;
+  std::string lock_path_;
+  std::string book_;
+};
 
 }  // namespace vantry

@@ -10,10 +10,25 @@ StringArena::StringArena(Host& host, int max_blocks) : host_(host), max_blocks_(
   blocks_.reserve(64);
 }
 
+int ArenaPlan::BlockSizeFor(int size) {
+  return size > StringArena::kOwnBlockThreshold ? size : StringArena::kBlockSize;
+}
+
+bool ArenaPlan::Take(int size) {
+  if (size < 0 || size > StringArena::kMaxRequest) return false;
+  if (NeedsBlock(size)) {
+    if (blocks_ >= max_blocks_) return false;
+    ++blocks_;
+    remaining_ = BlockSizeFor(size);
+  }
+  remaining_ -= size;
+  return true;
+}
+
 ArenaRef StringArena::Allocate(int size) {
   if (size < 0 || size > kMaxRequest) return kNoRef;
   if (size > remaining_) {
-    const int block_size = size > kOwnBlockThreshold ? size : kBlockSize;
+    const int block_size = ArenaPlan::BlockSizeFor(size);
     std::unique_ptr<char[]> data;
     if (BlockCount() < max_blocks_) data.reset(new (std::nothrow) char[static_cast<std::size_t>(block_size)]());
     if (!data) {

@@ -16,6 +16,28 @@ class Host;
 using ArenaRef = std::uint32_t;
 constexpr ArenaRef kNoRef = 0;
 
+// The block rule of the arena, without memory: where a sequence of requests
+// would need new blocks. The arena allocates by it, and the writer uses it to
+// check that the loader will be able to read back what it writes.
+class ArenaPlan {
+ public:
+  explicit ArenaPlan(int max_blocks) : max_blocks_(max_blocks) {}
+  // Takes `size` bytes; false (and nothing taken) when that needs a block
+  // beyond the limit.
+  bool Take(int size);
+  // Whether a request of `size` bytes needs a new block, and that block's size.
+  bool NeedsBlock(int size) const { return size > remaining_; }
+  static int BlockSizeFor(int size);
+  int blocks() const { return blocks_; }
+  int remaining() const { return remaining_; }
+
+ private:
+  friend class StringArena;
+  int max_blocks_;
+  int blocks_ = 0;
+  int remaining_ = -1;
+};
+
 class StringArena {
  public:
   static constexpr int kBlockSize = 16384;
@@ -39,6 +61,7 @@ class StringArena {
 
   int BlockCount() const { return static_cast<int>(blocks_.size()); }
   int BlockSize(int i) const { return blocks_[static_cast<std::size_t>(i)].size; }
+  int MaxBlocks() const { return max_blocks_; }
   // Bytes left in the current block; -1 when there is no block.
   int Remaining() const { return remaining_; }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "store/arena.h"
@@ -35,20 +36,48 @@ constexpr std::uint16_t kFlagWritten = 8;  // already written during the save in
 using CardRef = ArenaRef;
 constexpr CardRef kNoCard = kNoRef;
 
-// The in-memory record. Packed so that it keeps the 182 bytes of the file
-// image (cards sit back to back in the arena with no alignment); the file is
-// still read and written field by field, never through this layout.
-struct __attribute__((packed)) CardRecord {
-  std::int16_t len[kSlotCount];
-  ArenaRef text[kSlotCount];
-  CardRef left;
-  CardRef right;
-  CardRef next;
-  CardRef prev;
-  std::uint16_t flags;
-  std::int16_t mode;
+// A number kept in bytes with no alignment. Records sit back to back in the
+// arena at any address, so their 16- and 32-bit fields are read and written
+// by copying bytes; a reference to one is a reference to bytes, never a
+// misaligned reference to a number.
+template <class T>
+class Unaligned {
+ public:
+  Unaligned() = default;
+  Unaligned(T value) { Set(value); }  // NOLINT: used as the number it holds
+  operator T() const { return Get(); }  // NOLINT
+  Unaligned& operator=(T value) {
+    Set(value);
+    return *this;
+  }
+  Unaligned& operator|=(T bits) { return *this = static_cast<T>(Get() | bits); }
+  Unaligned& operator&=(T bits) { return *this = static_cast<T>(Get() & bits); }
+  T Get() const {
+    T value;
+    std::memcpy(&value, bytes_, sizeof value);
+    return value;
+  }
+
+ private:
+  void Set(T value) { std::memcpy(bytes_, &value, sizeof value); }
+  unsigned char bytes_[sizeof(T)];
+};
+
+// The in-memory record: 182 bytes with no alignment, as the file image
+// (cards sit back to back in the arena); the file is still read and written
+// field by field, never through this layout.
+struct CardRecord {
+  Unaligned<std::int16_t> len[kSlotCount];
+  Unaligned<ArenaRef> text[kSlotCount];
+  Unaligned<CardRef> left;
+  Unaligned<CardRef> right;
+  Unaligned<CardRef> next;
+  Unaligned<CardRef> prev;
+  Unaligned<std::uint16_t> flags;
+  Unaligned<std::int16_t> mode;
 };
 static_assert(sizeof(CardRecord) == kRecordImageSize);
+static_assert(alignof(CardRecord) == 1);
 
 inline bool IsVisible(const CardRecord& card) { return card.flags == 0; }
 

@@ -1,6 +1,7 @@
 #include "store/card_store.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/ansi.h"
@@ -30,10 +31,19 @@ constexpr int kMergedSlots[] = {kTitle,     kIdNumber, kHomePhone, kWorkPhone, k
 
 CardStore::CardStore(Host& host, int max_blocks) : arena_(host, max_blocks) {}
 
-CardRef CardStore::NewCard() { return arena_.Allocate(static_cast<int>(sizeof(CardRecord))); }
+CardRef CardStore::NewCard() {
+  const CardRef card = arena_.Allocate(static_cast<int>(sizeof(CardRecord)));
+  if (card != kNoCard) new (arena_.Resolve(card)) CardRecord{};  // zeros, as the block already holds
+  return card;
+}
 
 bool CardStore::SetText(CardRef card, int slot, std::string_view text) {
-  if (text.size() > 32767) text = text.substr(0, 32767);
+  if (text.size() > kMaxText) {
+    // The editor's note counts a terminating zero; losing only that is no cut.
+    if (text.substr(kMaxText).find_first_not_of('\0') != std::string_view::npos)
+      cuts_.push_back({card, slot, text.size()});
+    text = text.substr(0, kMaxText);
+  }
   if (text.empty()) {
     Card(card).len[slot] = 0;
     Card(card).text[slot] = kNoRef;
@@ -177,6 +187,7 @@ int CardStore::Depth() const {
 
 void CardStore::Clear() {
   arena_.ReleaseAll();
+  cuts_.clear();
   root_ = current_ = first_ = last_ = kNoCard;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/arena.h"
 #include "store/card.h"
@@ -29,9 +30,20 @@ class CardStore {
   // yet in the book; kNoCard when the arena is exhausted.
   CardRef NewCard();
   // Stores a copy of `text` (plus a terminating zero) in `slot`; an empty text
-  // empties the slot. Texts longer than a slot can count are cut. False when
-  // the arena is exhausted (the slot is then unchanged).
+  // empties the slot. A text longer than a slot can count (kMaxText bytes) is
+  // cut, and the cut is recorded in cuts() for the caller to report. False
+  // when the arena is exhausted (the slot is then unchanged).
   bool SetText(CardRef card, int slot, std::string_view text);
+  static constexpr std::size_t kMaxText = 32767;
+
+  // A text that SetText had to cut: which card, which slot, how long it was.
+  struct TextCut {
+    CardRef card;
+    int slot;
+    std::size_t length;
+  };
+  const std::vector<TextCut>& cuts() const { return cuts_; }
+  void ClearCuts() { cuts_.clear(); }
   // The slot's text up to its first zero byte (a Note may count its terminator).
   std::string_view Text(CardRef card, int slot) const;
   // Exactly the stored length's bytes.
@@ -76,6 +88,7 @@ class CardStore {
   // insertions take constant time; the tree they produce is the same.
   CardRef first_ = kNoCard;
   CardRef last_ = kNoCard;
+  std::vector<TextCut> cuts_;
 };
 
 // A card's name as the name panel lists it: Last_Name, then ", " and

@@ -1,5 +1,6 @@
 #include "transfer/text_transfer.h"
 
+#include "platform/ansi.h"
 #include "platform/files.h"
 
 namespace vantry {
@@ -43,7 +44,8 @@ Record BuildCard(Book& book, std::string_view line, CardRef& out, ImportStop& st
   for (std::size_t col = 0; col < fields.size(); ++col) {
     const int slot = config.slot_map[col];
     if (slot < 0 || fields[col].empty()) continue;
-    std::string text = fields[col];
+    std::string text = DropControlCharacters(fields[col]);
+    if (text.empty()) continue;
     if (!config.quoted && slot != kNote && text.size() > kFieldLimit) text.resize(kFieldLimit);
     if (slot == kNote) text = RestoreLineBreaks(std::move(text));
     if (!store.SetText(card, slot, text)) return Record::kOutOfMemory;
@@ -123,8 +125,7 @@ ImportResult ImportText(Book& book, std::string_view text, const std::function<v
       result.stop = ImportStop::kLineTooLong;
       break;
     }
-    line = line.substr(0, line.find('\0'));  // a line is text: it ends at a zero byte
-    if (line.empty()) continue;  // a blank line holds no record
+    if (DropControlCharacters(line).empty()) continue;  // a blank line holds no record
     CardRef card = kNoCard;
     const Record r = BuildCard(book, line, card, result.stop);
     if (r == Record::kOutOfMemory) {
@@ -205,7 +206,7 @@ bool WriteTextExport(Book& book, const std::string& path) {
   bool ok;
   {
     WaitCursor wait(book.host);
-    ok = WriteWholeFile(path, ExportText(book), &error);
+    ok = WriteFileAtomically(path, ExportText(book), &error);
   }
   if (!ok) {
     book.host.MessageBox("The export file could not be written.\n" + error, "Save_Export", MbIcon::Stop, MbButtons::Ok);

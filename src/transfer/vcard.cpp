@@ -123,7 +123,7 @@ class CardText {
     auto enc = p.params.find("ENCODING");
     if (enc != p.params.end() && Upper(enc->second).find("QUOTED-PRINTABLE") != std::string::npos)
       bytes = DecodeQuotedPrintable(bytes);
-    bytes = Unescape(bytes);
+    bytes = DropControlCharacters(Unescape(bytes));
     auto cs = p.params.find("CHARSET");
     const std::string charset = cs == p.params.end() ? std::string() : Upper(cs->second);
     const bool cp1252 = charset == "ISO-8859-1" || charset == "WINDOWS-1252" || charset == "CP1252" ||
@@ -433,7 +433,7 @@ VCardResult WriteVCardFile(const Book& book, const std::string& path) {
   VCardResult result;
   const std::string text = ExportVCards(book, &result.cards);
   std::string error;
-  if (!WriteWholeFile(path, text, &error)) result.error = "The vCard file could not be written: " + error;
+  if (!WriteFileAtomically(path, text, &error)) result.error = "The vCard file could not be written: " + error;
   return result;
 }
 

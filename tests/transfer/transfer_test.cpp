@@ -162,7 +162,7 @@ TEST_F(ImportTest, BookExtensionsAndMissingFile) {
   other.store.SetText(c, kFirstName, " ");
   other.store.InsertPlain(c);
   const std::string bytes = SerializeBook(other);
-  for (const char* name : {"a.VNT", "b.vnt", "c.Vnt"}) WriteWholeFile((dir / name).string(), bytes);
+  for (const char* name : {"a.VNT", "b.vnt", "c.Vnt"}) WriteFileAtomically((dir / name).string(), bytes);
   Use(",");
   EXPECT_TRUE(ImportTextFile(book, (dir / "a.VNT").string()).was_book);
   EXPECT_TRUE(ImportTextFile(book, (dir / "b.vnt").string()).was_book);
