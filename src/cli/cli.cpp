@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -709,6 +711,33 @@ int Dispatch(const std::vector<std::string>& args, Io& io) {
 
 }  // namespace
 
+bool FdOutput::Drain() {
+  const char* p = pbase();
+  while (p < pptr()) {
+    const ssize_t n = ::write(fd_, p, static_cast<std::size_t>(pptr() - p));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (error_ == 0) error_ = n < 0 ? errno : EIO;
+      setp(buffer_.data(), buffer_.data() + buffer_.size());
+      return false;
+    }
+    p += n;
+  }
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  return true;
+}
+
+FdOutput::int_type FdOutput::overflow(int_type c) {
+  if (!Drain()) return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+int FdOutput::sync() { return Drain() ? 0 : -1; }
+
 int RunCli(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
   Io io{out, err};
   std::vector<std::string> args;
@@ -718,10 +747,10 @@ int RunCli(const std::vector<std::string>& given, std::ostream& out, std::ostrea
   }
   int code = Dispatch(args, io);
   // A full disk or a closed pipe behind standard output is a failure too.
-  errno = 0;
   out.flush();
   if (!out.good()) {
-    const int why = errno;
+    const auto* fd = dynamic_cast<const FdOutput*>(out.rdbuf());
+    const int why = fd ? fd->error() : 0;
     err << "vantry-cli: cannot write to standard output" << (why ? std::string(": ") + std::strerror(why) : "")
         << '\n';
     code = code == 0 ? 1 : code;

@@ -316,9 +316,13 @@ BookLock::Status BookLock::Acquire(const std::string& path, long* holder, std::s
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int err = errno;
       if (err == EWOULDBLOCK && holder) {
-        char buf[32] = {};
-        const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
-        if (n > 0) *holder = std::strtol(buf, nullptr, 10);
+        // The holder writes its pid just after it took the lock; give it a moment.
+        for (int wait = 0; wait < 100 && *holder <= 0; ++wait) {
+          char buf[32] = {};
+          const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+          if (n > 0 && buf[n - 1] == '\n') *holder = std::strtol(buf, nullptr, 10);
+          else ::usleep(1000);
+        }
       }
       ::close(fd);
       if (err == EWOULDBLOCK) return Status::kBusy;

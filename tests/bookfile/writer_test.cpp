@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "bookfile/book.h"
 #include "bookfile/byte_io.h"
@@ -196,6 +197,47 @@ TEST_F(SaveBookTest, FailedSaveKeepsOldFileAndReports) {
   book.store.Card(book.store.First()).flags = kFlagHidden;
   EXPECT_FALSE(SaveBook(book, blocker + "/book.vnt"));
   EXPECT_EQ(book.store.CountVisible(), 0);
+}
+
+// Books filled to the end of the card memory: whatever the writer writes,
+// the loader reads back whole; what it could not, the writer refuses and the
+// old file stays.
+TEST_F(SaveBookTest, BooksAtTheArenaLimitSaveOnlyWhenTheyReopenWhole) {
+  constexpr int kBlocks = 6;
+  std::mt19937 random(12);
+  int saved = 0, refused = 0;
+  for (int round = 0; round < 120; ++round) {
+    ScriptedHost host;
+    Book book(host, kBlocks);
+    int cards = 0;
+    for (;;) {  // add cards until the arena gives out; the last one is not kept
+      const CardRef c = book.store.NewCard();
+      if (c == kNoCard) break;
+      bool ok = book.store.SetText(c, kLastName, "N" + std::to_string(random() % 100000));
+      ok = ok && book.store.SetText(c, kFirstName, " ");
+      ok = ok && book.store.SetText(c, kNote, std::string(random() % 3000, 'n'));
+      ok = ok && book.store.SetText(c, kAddress1, std::string(random() % 200, 'a'));
+      ok = ok && MakeCardKey(book.store, c, book.settings.card_key_counter);
+      if (!ok) break;
+      book.store.InsertPlain(c);
+      ++cards;
+    }
+    const std::string path = (dir / "full.vnt").string();
+    WriteFileAtomically(path, "old");
+    if (!SaveBook(book, path)) {
+      ++refused;
+      EXPECT_EQ(*ReadWholeFile(path), "old");
+      EXPECT_NE(host.messages.back().text.find("too large to be opened again"), std::string::npos);
+      continue;
+    }
+    ++saved;
+    Book again(host, kBlocks);
+    const LoadResult r = LoadBook(again, path, false, false);
+    EXPECT_TRUE(r.Complete()) << "round " << round;
+    EXPECT_EQ(again.store.CountAll(), cards) << "round " << round;
+  }
+  EXPECT_GT(saved, 0);
+  EXPECT_GT(refused, 0);  // the check is reached, not only passed
 }
 
 }  // namespace
