@@ -154,18 +154,60 @@ std::string App::ResolveDemoBook() const {
 }
 
 void App::LoadFirstBook(const std::string& name) {
+  if (!TakeLock(lock_, name, read_only_)) return;
+  LoadResult result;
   {
     WaitCursor wait(host_);
     panel_->Reset();
-    LoadBook(book_, name, false, false);
+    result = LoadBook(book_, name, false, false);
     view_->ComputeCardLayout();
     view_->BlankColumns();
   }
-  if (book_.store.root() == kNoCard) return;
+  if (book_.store.root() == kNoCard) {
+    lock_.Release();
+    read_only_ = false;
+    return;
+  }
   book_path = name;
   SetTitle();
   panel_->ShowNameList();
   ShowBook();
+  ReportLoad(result, name);
+}
+
+bool App::TakeLock(BookLock& lock, const std::string& path, bool& read_only) {
+  long holder = 0;
+  if (lock.Acquire(path, &holder) != BookLock::Status::kBusy) {
+    read_only = false;
+    return true;
+  }
+  std::string text = path + " is in use by another Vantry";
+  if (holder > 0) text += " (pid " + std::to_string(holder) + ")";
+  text += ".\nOpen it read-only?";
+  if (host_.MessageBox(text, "Vantry", MbIcon::Question, MbButtons::YesNo) != MbResult::Yes) return false;
+  read_only = true;
+  return true;
+}
+
+void App::ReportLoad(const LoadResult& result, const std::string& path) {
+  if (result.Complete()) return;
+  host_.MessageBox(wsprintf("Only %d cards of %s could be read; the book was not read completely.\n"
+                            "Save will ask for a new name, so that the file stays as it is.",
+                            {static_cast<long long>(result.cards_read), path}),
+                   "Vantry", MbIcon::Exclamation, MbButtons::Ok);
+}
+
+void App::ReportCuts() {
+  const auto& cuts = book_.store.cuts();
+  if (cuts.empty()) return;
+  constexpr std::size_t kShown = 5;
+  std::string text = "These texts were longer than a card field holds (32767 characters) and were cut:";
+  for (std::size_t i = 0; i < cuts.size() && i < kShown; ++i)
+    text += "\n" + EntryText(book_.store, cuts[i].card) + ": " + std::string(SlotLabel(cuts[i].slot)) + ", " +
+            std::to_string(cuts[i].length) + " characters";
+  if (cuts.size() > kShown) text += "\n... and " + std::to_string(cuts.size() - kShown) + " more.";
+  book_.store.ClearCuts();
+  host_.MessageBox(text, "Vantry", MbIcon::Exclamation, MbButtons::Ok);
 }
 
 // The end of start-up and Open: the book's first card on the sheet.
@@ -214,6 +256,7 @@ void App::RepaintAfter(const std::function<void()>& action) {
   const int modals = host_.modal_count;
   const bool popup = click_->popup_open();
   action();
+  ReportCuts();
   if (!ended && (host_.modal_count != modals || (popup && !click_->popup_open()))) RequestPaint();
 }
 
@@ -279,14 +322,49 @@ bool App::SavePrompt(PendingRequest request) {
     case MbResult::No: return true;
     default: break;
   }
-  if (!book_path.empty()) return SaveTo(book_path);
+  if (!book_path.empty()) {
+    const std::string why = PlainSaveRefusal();
+    if (why.empty()) return SaveTo(book_path);
+    host_.MessageBox(why, "Vantry", MbIcon::Information, MbButtons::Ok);
+  }
   pending = request;
   SaveAs(false);
   return false;
 }
 
+std::string App::PlainSaveRefusal() const {
+  if (!book_.complete)
+    return "This book was not read completely, so its file is not written over.\nSave it under a new name.";
+  if (read_only_) return "This book is open read-only: another Vantry is using its file.\nSave it under a new name.";
+  if (CheckWritable(book_path) == WriteFailure::kReadOnly)
+    return "The book's file is read-only, so it is not replaced.\nSave it under a new name.";
+  return {};
+}
+
 bool App::SaveTo(const std::string& path) {
+  // Another program wrote the file after we read it: replacing it would lose that.
+  if (ChangedOnDisk(book_, path) &&
+      host_.MessageBox(path + " was changed by another program since it was opened.\nSave over those changes?",
+                       "Vantry", MbIcon::Exclamation, MbButtons::YesNo) != MbResult::Yes)
+    return false;
+  // A file other than the open one is locked before it is written.
+  const bool same = lock_.held() && (BookLock::LockPath(path) == BookLock::LockPath(lock_.book()) ||
+                                     SameFile(path, lock_.book()));
+  BookLock target;
+  if (!same) {
+    long holder = 0;
+    if (target.Acquire(path, &holder) == BookLock::Status::kBusy) {
+      std::string text = path + " is in use by another Vantry";
+      if (holder > 0) text += " (pid " + std::to_string(holder) + ")";
+      host_.MessageBox(text + ".\nThe book was not saved.", "Vantry", MbIcon::Stop, MbButtons::Ok);
+      return false;
+    }
+  }
   if (!SaveBook(book_, path)) return false;
+  if (!same) {
+    lock_ = std::move(target);
+    read_only_ = false;
+  }
   dirty = false;
   AfterSave();
   return true;
@@ -308,6 +386,8 @@ void App::New() {
 void App::CloseBook() {
   EnableBookCommands(false);
   book_.store.Clear();
+  lock_.Release();
+  read_only_ = false;
   panel_->Reset();
   view_->BlankColumns();
   book_.store.set_current(kNoCard);
@@ -326,11 +406,22 @@ void App::Open() {
 void App::OpenChosen() {
   const std::optional<std::string> chosen = AskFile(false, kStandardFilters, "", "");
   if (!chosen) return;
+  // Reopening the open book takes its lock anew, so the old one goes first.
+  lock_.Release();
+  BookLock next;
+  bool next_read_only = false;
+  if (!TakeLock(next, *chosen, next_read_only)) {
+    if (!book_path.empty() && lock_.Acquire(book_path) == BookLock::Status::kBusy) read_only_ = true;
+    return;
+  }
+  lock_ = std::move(next);
+  read_only_ = next_read_only;
   window_->setWindowTitle(QString::fromStdString(*chosen + " - " + fs::path(*chosen).filename().string()));
+  LoadResult result;
   {
     WaitCursor wait(host_);
     panel_->Reset();
-    LoadBook(book_, *chosen, false, false);
+    result = LoadBook(book_, *chosen, false, false);
     view_->ComputeCardLayout();
     view_->BlankColumns();
     dirty = false;
@@ -338,18 +429,31 @@ void App::OpenChosen() {
   if (book_.store.root() == kNoCard) {
     book_.store.set_current(kNoCard);
     EnableBookCommands(false);
+    lock_.Release();
+    read_only_ = false;
+    book_path.clear();
     return;
   }
   book_path = *chosen;
   SetTitle();
   panel_->ShowNameList();
   ShowBook();
+  ReportLoad(result, *chosen);
 }
 
 void App::Save() {
   if (book_.store.root() == kNoCard) return;
-  if (book_path.empty()) SaveAs(true);
-  else SaveTo(book_path);
+  if (book_path.empty()) {
+    SaveAs(true);
+    return;
+  }
+  const std::string why = PlainSaveRefusal();
+  if (why.empty()) {
+    SaveTo(book_path);
+    return;
+  }
+  host_.MessageBox(why, "Vantry", MbIcon::Information, MbButtons::Ok);
+  SaveAs(true);
 }
 
 void App::SaveAs(bool from_menu) {
@@ -357,7 +461,14 @@ void App::SaveAs(bool from_menu) {
     pending = PendingRequest::kNone;
     return;
   }
-  const std::optional<std::string> chosen = AskFile(true, kDatabaseFilters, "Address Book", book_path);
+  std::optional<std::string> chosen;
+  for (;;) {
+    chosen = AskFile(true, kDatabaseFilters, "Address Book", book_path);
+    // The file a partly read book came from holds more than the book: never over it.
+    if (!chosen || book_.complete || !SameFile(*chosen, book_.file)) break;
+    host_.MessageBox("That file holds more than could be read from it. Choose another name.", "Vantry",
+                     MbIcon::Exclamation, MbButtons::Ok);
+  }
   if (!chosen) {
     pending = PendingRequest::kNone;
     return;
@@ -427,7 +538,8 @@ void App::FindAll() {
 void App::WriteRecordPage() {
   const CardRef card = book_.store.current();
   if (book_.store.root() == kNoCard || card == kNoCard) return;
-  const std::optional<std::string> chosen = AskFile(true, kStandardFilters, "Html Record", PageFileName(book_.store, card));
+  const std::optional<std::string> chosen =
+      AskOutputFile(kStandardFilters, "Html Record", PageFileName(book_.store, card), "VNT");
   if (!chosen) return;
   if (!WriteCardPage(*chosen, book_.store, card, record_body))
     host_.MessageBox("The page could not be written:\n" + *chosen, "Vantry", MbIcon::Exclamation, MbButtons::Ok);
@@ -439,7 +551,8 @@ void App::WriteSiteCommand(SiteStyle style) {
   if (host_.RunModal(dialog, options) == 0) return;
   if (book_.store.root() == kNoCard) return;
   const std::optional<std::string> chosen =
-      AskFile(true, kStandardFilters, "Html Record", std::string(SiteMainFile(style)));
+      AskOutputFile(kStandardFilters, "Html Record", std::string(SiteMainFile(style)), "VNT",
+                    [&](const std::string& main) { return SiteFiles(book_, style, main); });
   if (!chosen) return;
   SiteResult result;
   {
@@ -498,7 +611,7 @@ void App::ExportText() {
   });
   if (host_.RunModal("EXPORT_PHASE1", phase) != 1) return;
   BuildSlotMap(book_.settings.export_config);
-  const std::optional<std::string> chosen = AskFile(true, kTextFilters, "Address Book", "", "DMP");
+  const std::optional<std::string> chosen = AskOutputFile(kTextFilters, "Address Book", "", "DMP");
   if (chosen) WriteTextExport(book_, *chosen);
 }
 
@@ -552,7 +665,7 @@ void App::ImportVCard() {
 
 void App::ExportVCard() {
   if (book_.store.root() == kNoCard) return;
-  const std::optional<std::string> chosen = AskFile(true, kVCardFilters, "Export vCard", "contacts.vcf", "vcf");
+  const std::optional<std::string> chosen = AskOutputFile(kVCardFilters, "Export vCard", "contacts.vcf", "vcf");
   if (!chosen) return;
   VCardResult result;
   {
@@ -761,6 +874,24 @@ std::optional<std::string> App::AskFile(bool save, const std::vector<FileFilter>
   return chosen;
 }
 
+bool App::IsOpenBook(const std::string& path) const {
+  return (!book_path.empty() && SameFile(path, book_path)) || (!book_.file.empty() && SameFile(path, book_.file));
+}
+
+std::optional<std::string> App::AskOutputFile(
+    const std::vector<FileFilter>& filters, const std::string& title, const std::string& initial_file,
+    const std::string& extension, const std::function<std::vector<std::string>(const std::string&)>& files_of) {
+  for (;;) {
+    std::optional<std::string> chosen = AskFile(true, filters, title, initial_file, extension);
+    if (!chosen) return chosen;
+    const std::vector<std::string> files = files_of ? files_of(*chosen) : std::vector<std::string>{*chosen};
+    const auto clash = std::find_if(files.begin(), files.end(), [&](const std::string& f) { return IsOpenBook(f); });
+    if (clash == files.end()) return chosen;
+    host_.MessageBox(*clash + " is the open book; writing there would destroy it.\nChoose another name.", "Vantry",
+                     MbIcon::Exclamation, MbButtons::Ok);
+  }
+}
+
 void App::SetStandardFilters() {
   files.filters = kStandardFilters;
   files.filter_index = 0;
@@ -785,6 +916,7 @@ void App::Cleanup() {
   ended = true;
   closing_ = true;
   book_.store.Clear();
+  lock_.Release();
   QCoreApplication::quit();
 }
 

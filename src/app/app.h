@@ -91,6 +91,9 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   void PaintNow();
   void RequestPaint();
   std::string Title() const;
+  // The book is open read-only: another Vantry holds its lock.
+  bool read_only() const { return read_only_; }
+  const BookLock& lock() const { return lock_; }
 
  private:
   void RunCommand(int id);
@@ -126,6 +129,23 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   bool SavePrompt(PendingRequest request);
   // Saves to `path`; on failure the book stays dirty (the user was told why).
   bool SaveTo(const std::string& path);
+  // Why a plain Save may not write the book's own file (read only in part,
+  // open read-only, a read-only file), or empty when it may.
+  std::string PlainSaveRefusal() const;
+  // Takes the lock of the book at `path` into `lock`; when another Vantry
+  // holds it, offers to open the book read-only. False when the user declines.
+  bool TakeLock(BookLock& lock, const std::string& path, bool& read_only);
+  // Tells the user when a book was not read completely.
+  void ReportLoad(const LoadResult& result, const std::string& path);
+  // Tells the user which texts were cut to fit a card field.
+  void ReportCuts();
+  // True when `path` names the open book's file, whatever the name.
+  bool IsOpenBook(const std::string& path) const;
+  // A save dialog for a file the program writes from the book: the open
+  // book itself is refused and the dialog offered again.
+  std::optional<std::string> AskOutputFile(const std::vector<FileFilter>& filters, const std::string& title,
+                                           const std::string& initial_file, const std::string& extension,
+                                           const std::function<std::vector<std::string>(const std::string&)>& files_of = {});
   void AfterSave();
   void CloseBook();
   void LoadFirstBook(const std::string& name);
@@ -153,6 +173,8 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   QtDialog* panel_dialog_ = nullptr;
   bool paint_scheduled_ = false;
   bool closing_ = false;
+  BookLock lock_;
+  bool read_only_ = false;
 };
 
 // Default data folders: beside the program (a build tree) and the installed share folder.

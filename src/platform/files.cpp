@@ -214,6 +214,22 @@ bool ChangedSince(const std::string& path, const FileStamp& stamp) {
   return !bytes || std::hash<std::string_view>{}(*bytes) != stamp.hash;
 }
 
+namespace {
+
+WriteFailure Writability(const std::string& target, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return WriteFailure::kNotRegular;
+  if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return WriteFailure::kReadOnly;
+  return WriteFailure::kNone;
+}
+
+}  // namespace
+
+WriteFailure CheckWritable(const std::string& path) {
+  const std::string target = FollowLinks(path);
+  struct stat st {};
+  return ::stat(target.c_str(), &st) == 0 ? Writability(target, st) : WriteFailure::kNone;
+}
+
 std::string TemporaryPrefix(const std::string& path) { return "." + NameOf(path) + ".vantry-tmp-"; }
 
 WriteResult SafeWriteFile(const std::string& path, std::string_view bytes, const WriteOptions& options) {
@@ -229,10 +245,14 @@ WriteResult SafeWriteFile(const std::string& path, std::string_view bytes, const
 
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode))
-    return fail(WriteFailure::kNotRegular, path + ": not a regular file; only a plain file can be written there");
-  if (exists && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
-    return fail(WriteFailure::kReadOnly, path + ": the file is read-only");
+  switch (exists ? Writability(target, st) : WriteFailure::kNone) {
+    case WriteFailure::kNotRegular:
+      return fail(WriteFailure::kNotRegular, path + ": not a regular file; only a plain file can be written there");
+    case WriteFailure::kReadOnly:
+      return fail(WriteFailure::kReadOnly, path + ": the file is read-only");
+    default:
+      break;
+  }
   result.had_links = exists && st.st_nlink > 1;
 
   RemoveLeftovers(dir, prefix);

@@ -70,6 +70,11 @@ struct WriteOptions {
   bool durable = true;
 };
 
+// What SafeWriteFile would refuse before writing a byte: a target that is
+// not a regular file, or a read-only one (kNone when it may be written or
+// does not exist yet).
+WriteFailure CheckWritable(const std::string& path);
+
 // The one path by which every file the program writes reaches the disk: the
 // bytes go to a temporary file beside the target and only a complete file is
 // renamed over it, so a failure or a killed process never leaves a partial
