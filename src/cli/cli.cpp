@@ -97,6 +97,14 @@ when a book was read only in part, when a text would be cut (without
 --allow-truncate), or when nothing matched (find); 2 for wrong arguments.
 )usage";
 
+// False, with the file and the reason printed, when `path` cannot be read.
+bool Readable(const std::string& path, std::ostream& err) {
+  std::string why;
+  if (ReadWholeFile(path, &why, 1)) return true;
+  err << "vantry-cli: cannot read " << why << '\n';
+  return false;
+}
+
 // Prints a message of a kind the first few times only, then counts the rest,
 // so that one fault in 50,000 cards is not 50,000 lines.
 class Reporter {
@@ -133,13 +141,24 @@ class CliBook {
     if (lock && !Lock(path, book_lock_)) return false;
     const LoadResult r = LoadBook(book, path, false, false);
     tag_ = r.tag;
-    if (r.status == LoadStatus::kCannotOpen || r.status == LoadStatus::kNotRecognized) return false;
+    if (!Loaded(r, path)) return false;
     if (!r.Complete()) {
       partial_ = true;
       err_ << "vantry-cli: " << path << " was not read completely: " << r.cards_read
            << (r.cards_read == 1 ? " card was" : " cards were") << " read\n";
     }
     return true;
+  }
+
+  // False, with the file named, when a load found no book to read.
+  bool Loaded(const LoadResult& r, const std::string& path) {
+    if (r.status == LoadStatus::kCannotOpen) {
+      Readable(path, err_);
+      return false;
+    }
+    if (r.status != LoadStatus::kNotRecognized) return true;
+    err_ << "vantry-cli: " << path << ": not a Vantry book (.VNT) or an older .LRB book\n";
+    return false;
   }
 
   // Another file the command reads; no output may be written over it.
@@ -472,6 +491,7 @@ bool OutputPath(const std::vector<std::string>& args, std::string& out, std::ost
 int Import(const std::vector<std::string>& args, Io& io) {
   std::string out;
   if (!OutputPath(args, out, io.err)) return 2;
+  if (!Readable(args[2], io.err)) return 1;
   CliBook cli(io.err, io.allow_truncate);
   cli.AddInput(args[2]);
   if (!cli.Open(args[1], SameFile(out, args[1]) || out == args[1])) return 1;
@@ -504,7 +524,7 @@ int Merge(const std::vector<std::string>& args, Io& io) {
   if (!cli.Open(args[1], SameFile(out, args[1]) || out == args[1])) return 1;
   if (!cli.CheckOutput(out, true)) return 1;
   const LoadResult merged = LoadBook(cli.book, args[2], true, true);
-  if (merged.status == LoadStatus::kCannotOpen || merged.status == LoadStatus::kNotRecognized) return 1;
+  if (!cli.Loaded(merged, args[2])) return 1;
   if (!merged.Complete())
     io.err << "vantry-cli: " << args[2] << " was not read completely: " << merged.cards_read
            << (merged.cards_read == 1 ? " card was" : " cards were") << " merged\n";
@@ -608,6 +628,7 @@ int VCardImport(const std::vector<std::string>& args, Io& io) {
   std::string out;
   if (!OutputPath(rest, out, io.err)) return 2;
   const bool in_place = SameFile(out, args[1]) || out == args[1];
+  if (!Readable(args[2], io.err)) return 1;
   CliBook cli(io.err, io.allow_truncate);
   cli.AddInput(args[2]);
   if (!cli.Open(args[1], in_place)) return 1;

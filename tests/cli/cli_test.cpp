@@ -234,11 +234,13 @@ TEST_F(CliTest, VCards) {
 
 TEST_F(CliTest, UnreadableInputs) {
   EXPECT_EQ(Run({"dump", Path("absent.vnt")}), 1);
-  EXPECT_EQ(err.str(), "Vantry: File Does Not Exist\n");
+  EXPECT_EQ(err.str(), "Vantry: File Does Not Exist\nvantry-cli: cannot read " + Path("absent.vnt") +
+                          ": No such file or directory\n");
   EXPECT_EQ(out.str(), "");
   Write("text.vnt", "hello world");
   EXPECT_EQ(Run({"dump", Path("text.vnt")}), 1);
-  EXPECT_EQ(err.str(), "Vantry: File Format Not Recognized\n");
+  EXPECT_EQ(err.str(), "Vantry: File Format Not Recognized\nvantry-cli: " + Path("text.vnt") +
+                          ": not a Vantry book (.VNT) or an older .LRB book\n");
   EXPECT_EQ(Run({"convert", Path("text.vnt"), Path("out.vnt")}), 1);
   EXPECT_FALSE(fs::exists(dir / "out.vnt"));
 

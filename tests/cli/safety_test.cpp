@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -51,6 +52,27 @@ pid_t Start(const std::vector<std::string>& args, const std::string& out_path, c
   pid_t pid = -1;
   posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The same with files limited to `max_bytes`: every write past it fails, as
+// on a full disk.
+pid_t StartLimited(const std::vector<std::string>& args, const std::string& err_path, rlim_t max_bytes) {
+  std::vector<std::string> all = {VANTRY_CLI};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(err, 2);
+    const rlimit limit{max_bytes, max_bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
   return pid;
 }
 
@@ -275,6 +297,33 @@ TEST_F(SafetyTest, SavingKeepsWhatTheFileWas) {
   Write("real/.b.vnt.vantry-tmp-12345-0", "half a book");
   ASSERT_EQ(Cli({"import", "@b.vnt", "@data.txt"}).code, 0);
   EXPECT_FALSE(fs::exists(Path("real/.b.vnt.vantry-tmp-12345-0")));
+}
+
+// A write that fails part way (a full disk) leaves every file as it was and
+// no partial or temporary file behind.
+TEST_F(SafetyTest, AFailedWriteLeavesNoPartialFile) {
+  MakeBook("b.vnt", 300);
+  ASSERT_EQ(Cli({"mapping", "@b.vnt", "--export", "--set", "Last_Name,E_Mail"}).code, 0);
+  ASSERT_EQ(Cli({"export", "@b.vnt", "@out.dmp"}).code, 0);
+  ASSERT_EQ(Cli({"vcard-export", "@b.vnt", "@out.vcf"}).code, 0);
+  Write("data.txt", "Later\tL\n");
+  const std::string book = Read("b.vnt"), dmp = Read("out.dmp"), vcf = Read("out.vcf");
+  const struct {
+    std::vector<std::string> args;
+    const char* kept;
+    const std::string& bytes;
+  } cases[] = {
+      {{"import", Path("b.vnt"), Path("data.txt")}, "b.vnt", book},
+      {{"export", Path("b.vnt"), Path("out.dmp")}, "out.dmp", dmp},
+      {{"vcard-export", Path("b.vnt"), Path("out.vcf")}, "out.vcf", vcf},
+  };
+  for (const auto& c : cases) {
+    const int code = Wait(StartLimited(c.args, Path(".err"), 4096));
+    EXPECT_EQ(code, 1) << c.args[0] << ": " << Read(".err");
+    EXPECT_NE(Read(".err").find(Path(c.kept)), std::string::npos) << Read(".err");
+    EXPECT_EQ(Read(c.kept), c.bytes) << c.args[0];
+    EXPECT_FALSE(TempFilesLeft()) << c.args[0];
+  }
 }
 
 // A book read only in part is never written over; what was read can be
