@@ -181,9 +181,7 @@ bool App::TakeLock(BookLock& lock, const std::string& path, bool& read_only) {
     read_only = false;
     return true;
   }
-  std::string text = path + " is in use by another Vantry";
-  if (holder > 0) text += " (pid " + std::to_string(holder) + ")";
-  text += ".\nOpen it read-only?";
+  const std::string text = BookLock::InUseText(path, holder) + ".\nOpen it read-only?";
   if (host_.MessageBox(text, "Vantry", MbIcon::Question, MbButtons::YesNo) != MbResult::Yes) return false;
   read_only = true;
   return true;
@@ -354,9 +352,7 @@ bool App::SaveTo(const std::string& path) {
   if (!same) {
     long holder = 0;
     if (target.Acquire(path, &holder) == BookLock::Status::kBusy) {
-      std::string text = path + " is in use by another Vantry";
-      if (holder > 0) text += " (pid " + std::to_string(holder) + ")";
-      host_.MessageBox(text + ".\nThe book was not saved.", "Vantry", MbIcon::Stop, MbButtons::Ok);
+      host_.MessageBox(BookLock::InUseText(path, holder) + ".\nThe book was not saved.", "Vantry", MbIcon::Stop, MbButtons::Ok);
       return false;
     }
   }

@@ -231,9 +231,7 @@ class CliBook {
       case BookLock::Status::kBusy:
         break;
     }
-    err_ << "vantry-cli: " << path << " is in use by another Vantry";
-    if (holder > 0) err_ << " (pid " << holder << ")";
-    err_ << '\n';
+    err_ << "vantry-cli: " << BookLock::InUseText(path, holder) << '\n';
     return false;
   }
 

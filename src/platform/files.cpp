@@ -323,6 +323,10 @@ std::string BookLock::LockPath(const std::string& book_path) {
   return (fs::path(DirOf(target)) / ("." + NameOf(target) + ".lock")).string();
 }
 
+std::string BookLock::InUseText(const std::string& path, long holder) {
+  return path + " is in use by another Vantry" + (holder > 0 ? " (pid " + std::to_string(holder) + ")" : "");
+}
+
 BookLock::Status BookLock::Acquire(const std::string& path, long* holder, std::string* error) {
   Release();
   if (holder) *holder = 0;

@@ -121,6 +121,8 @@ class BookLock {
   const std::string& book() const { return book_; }
 
   static std::string LockPath(const std::string& book_path);
+  // "BOOK is in use by another Vantry (pid N)", as every caller words it.
+  static std::string InUseText(const std::string& path, long holder);
 
  private:
   int fd_ = -1;
