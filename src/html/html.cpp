@@ -191,8 +191,11 @@ std::string CardPageHtml(const CardStore& store, CardRef card, std::string_view 
   return p;
 }
 
+// Pages are many and cheap to write again: no sync, no look for leftovers.
+constexpr WriteOptions kPageWrite{.durable = false, .remove_leftovers = false};
+
 bool WriteCardPage(const std::string& path, const CardStore& store, CardRef card, std::string_view record_body) {
-  return SafeWriteFile(path, CardPageHtml(store, card, record_body), {.durable = false}).ok();
+  return SafeWriteFile(path, CardPageHtml(store, card, record_body), kPageWrite).ok();
 }
 
 std::string_view SiteMainFile(SiteStyle style) {
@@ -304,7 +307,7 @@ SiteResult RunSite(const Book& book, SiteStyle style, const std::string& main_pa
   auto beside = [&](const std::string& name) { return (dir / name).string(); };
   auto write_with = [&](const std::string& path, const auto& make_bytes) {
     if (files) files->push_back(path);
-    else if (!SafeWriteFile(path, make_bytes(), {.durable = false}).ok()) result.failed.push_back(path);
+    else if (!SafeWriteFile(path, make_bytes(), kPageWrite).ok()) result.failed.push_back(path);
   };
   auto write = [&](const std::string& path, const std::string& bytes) {
     write_with(path, [&] { return bytes; });

@@ -218,14 +218,23 @@ int lstrcmp(std::string_view a, std::string_view b) {
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+bool IsDroppedControl(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b < 0x20 && c != '\t' && c != '\n' && c != '\r') || b == 0x7F;
+}
+
+bool HasControlCharacters(std::string_view text) {
+  for (const char c : text)
+    if (IsDroppedControl(c)) return true;
+  return false;
+}
+
 std::string DropControlCharacters(std::string_view text) {
+  if (!HasControlCharacters(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b < 0x20 && c != '\t' && c != '\n' && c != '\r') || b == 0x7F) continue;
-    out += c;
-  }
+  for (const char c : text)
+    if (!IsDroppedControl(c)) out += c;
   return out;
 }
 

@@ -22,6 +22,7 @@ bool IsUtf8(std::string_view text);
 // byte below 32 but tab, line feed and carriage return, and DEL. A zero byte
 // in particular would end the text early wherever it is read.
 std::string DropControlCharacters(std::string_view text);
+bool HasControlCharacters(std::string_view text);
 
 // Case mapping over the letters of Windows-1252 (a-z, the accented Latin-1 letters,
 // and the letters of 0x80-0x9F such as Š/š, Œ/œ, Ž/ž, Ÿ/ÿ). Other bytes are unchanged.

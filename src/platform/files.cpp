@@ -255,7 +255,7 @@ WriteResult SafeWriteFile(const std::string& path, std::string_view bytes, const
   }
   result.had_links = exists && st.st_nlink > 1;
 
-  RemoveLeftovers(dir, prefix);
+  if (options.remove_leftovers) RemoveLeftovers(dir, prefix);
   TempFile temp = CreateTemp(dir, prefix, exists ? (st.st_mode & 07777) : NewFileMode());
   if (temp.fd < 0) return fail(WriteFailure::kIo, Reason(path));
   auto discard = [&] {

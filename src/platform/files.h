@@ -68,6 +68,9 @@ struct WriteOptions {
   // Flush the file and its folder to the disk before returning (books);
   // pages of a site skip it, as a crash can only cost a page to write again.
   bool durable = true;
+  // Look for temporary files a killed write of this target left. A site's
+  // thousands of pages skip it: each look reads the whole folder.
+  bool remove_leftovers = true;
 };
 
 // What SafeWriteFile would refuse before writing a byte: a target that is

@@ -44,7 +44,7 @@ Record BuildCard(Book& book, std::string_view line, CardRef& out, ImportStop& st
   for (std::size_t col = 0; col < fields.size(); ++col) {
     const int slot = config.slot_map[col];
     if (slot < 0 || fields[col].empty()) continue;
-    std::string text = DropControlCharacters(fields[col]);
+    std::string text = HasControlCharacters(fields[col]) ? DropControlCharacters(fields[col]) : fields[col];
     if (text.empty()) continue;
     if (!config.quoted && slot != kNote && text.size() > kFieldLimit) text.resize(kFieldLimit);
     if (slot == kNote) text = RestoreLineBreaks(std::move(text));
@@ -125,7 +125,8 @@ ImportResult ImportText(Book& book, std::string_view text, const std::function<v
       result.stop = ImportStop::kLineTooLong;
       break;
     }
-    if (DropControlCharacters(line).empty()) continue;  // a blank line holds no record
+    // A blank line holds no record, nor does one of nothing but control characters.
+    if (line.empty() || (HasControlCharacters(line) && DropControlCharacters(line).empty())) continue;
     CardRef card = kNoCard;
     const Record r = BuildCard(book, line, card, result.stop);
     if (r == Record::kOutOfMemory) {
