@@ -38,6 +38,7 @@ const std::vector<FileFilter> kStandardFilters = {
     {"Text Files (*.VNT)", "*.VNT"}, {"Database Files(*.LRB)", "*.LRB"}, {"All Files (*.*)", "*"}};
 const std::vector<FileFilter> kDatabaseFilters = {{"Database Files (*.VNT)", "*.VNT"}, {"All Files (*.*)", "*"}};
 const std::vector<FileFilter> kSiblingFilters = {{"Database Files (*.LRB)", "*.LRB"}, {"All Files (*.*)", "*"}};
+const std::vector<FileFilter> kWebPageFilters = {{"Web Pages (*.htm *.html)", "*.htm *.html"}, {"All Files (*)", "*"}};
 const std::vector<FileFilter> kVCardFilters = {{"vCard Files (*.vcf)", "*.vcf"}, {"All Files (*.*)", "*"}};
 const std::vector<FileFilter> kTextFilters = {
     {"Text Files (*.DMP)", "*.DMP"}, {"Database Files(*.VNT)", "*.VNT"}, {"All Files (*.*)", "*"}};
@@ -535,8 +536,9 @@ void App::WriteRecordPage() {
   const CardRef card = book_.store.current();
   if (book_.store.root() == kNoCard || card == kNoCard) return;
   const std::optional<std::string> chosen =
-      AskOutputFile(kStandardFilters, "Html Record", PageFileName(book_.store, card), "VNT");
+      AskOutputFile(kWebPageFilters, "Html Record", PageFileName(book_.store, card), "htm");
   if (!chosen) return;
+  if (!BodyTagIsSafe(record_body)) WarnUnsafeBodies({"card pages"});
   if (!WriteCardPage(*chosen, book_.store, card, record_body))
     host_.MessageBox("The page could not be written:\n" + *chosen, "Vantry", MbIcon::Exclamation, MbButtons::Ok);
 }
@@ -547,7 +549,7 @@ void App::WriteSiteCommand(SiteStyle style) {
   if (host_.RunModal(dialog, options) == 0) return;
   if (book_.store.root() == kNoCard) return;
   const std::optional<std::string> chosen =
-      AskOutputFile(kStandardFilters, "Html Record", std::string(SiteMainFile(style)), "VNT",
+      AskOutputFile(kWebPageFilters, "Html Record", std::string(SiteMainFile(style)), "htm",
                     [&](const std::string& main) { return SiteFiles(book_, style, main); });
   if (!chosen) return;
   SiteResult result;
@@ -555,6 +557,7 @@ void App::WriteSiteCommand(SiteStyle style) {
     WaitCursor wait(host_);
     result = WriteSite(book_, style, *chosen, record_body);
   }
+  WarnUnsafeBodies(result.unsafe_bodies);
   if (!result.failed.empty()) {
     std::string list;
     for (const std::string& f : result.failed) list += "\n" + f;
@@ -868,6 +871,16 @@ std::optional<std::string> App::AskFile(bool save, const std::vector<FileFilter>
   files.title.clear();
   files.initial_file.clear();
   return chosen;
+}
+
+void App::WarnUnsafeBodies(const std::vector<std::string>& roles) {
+  if (roles.empty()) return;
+  std::string list;
+  for (const std::string& role : roles) list += (list.empty() ? "" : ", ") + role;
+  host_.MessageBox("The body tag set for the " + list +
+                       " holds more than a plain BODY tag (another element, an event handler or a script address); "
+                       "the pages were written with <body> instead.",
+                   "Vantry", MbIcon::Exclamation, MbButtons::Ok);
 }
 
 bool App::IsOpenBook(const std::string& path) const {

@@ -139,6 +139,8 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   void ReportLoad(const LoadResult& result, const std::string& path);
   // Tells the user which texts were cut to fit a card field.
   void ReportCuts();
+  // Tells the user which body tags were replaced by a plain "<body>".
+  void WarnUnsafeBodies(const std::vector<std::string>& roles);
   // True when `path` names the open book's file, whatever the name.
   bool IsOpenBook(const std::string& path) const;
   // A save dialog for a file the program writes from the book: the open

@@ -464,6 +464,9 @@ int Html(const std::vector<std::string>& args, Io& io) {
     if (!cli.CheckOutput(file)) return 1;
   std::filesystem::create_directories(dir, ec);
   const SiteResult result = WriteSite(book, site, main_path, record_body);
+  for (const std::string& role : result.unsafe_bodies)
+    err << "vantry-cli: the body tag of the " << role
+        << " holds more than a plain BODY tag; the pages were written with <body> instead\n";
   Reporter report(err);
   for (const std::string& f : result.failed) report.Say("files that could not be written", "cannot write " + f);
   report.Flush();

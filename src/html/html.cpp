@@ -1,7 +1,10 @@
 #include "html/html.h"
 
+#include <cctype>
 #include <filesystem>
+#include <set>
 
+#include "platform/ansi.h"
 #include "platform/files.h"
 #include "platform/format.h"
 
@@ -22,6 +25,87 @@ std::string Field(const CardStore& store, CardRef card, int slot) { return Escap
 bool Present(const CardStore& store, CardRef card, int slot) { return store.Card(card).len[slot] > 0; }
 
 }  // namespace
+
+bool IsSafeLink(std::string_view url) {
+  // Read the scheme as a browser does: leading blanks and control characters
+  // are passed over, tabs and line breaks anywhere are ignored.
+  std::size_t start = 0;
+  while (start < url.size() && static_cast<unsigned char>(url[start]) <= 0x20) ++start;
+  std::string seen;
+  for (const char c : url.substr(start)) {
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) return false;  // nothing a person typed
+    seen += c;
+  }
+  if (seen.empty()) return false;
+  std::size_t end = 0;
+  while (end < seen.size() && (std::isalnum(static_cast<unsigned char>(seen[end])) || seen[end] == '+' ||
+                               seen[end] == '-' || seen[end] == '.'))
+    ++end;
+  if (end == seen.size() || seen[end] != ':' || end == 0 || !std::isalpha(static_cast<unsigned char>(seen[0])))
+    return true;  // no scheme: a reference relative to the page
+  std::string scheme = seen.substr(0, end);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto";
+}
+
+bool LooksLikeEmailAddress(std::string_view text) {
+  const std::size_t at = text.find('@');
+  if (at == std::string_view::npos || at == 0 || at + 1 == text.size() || text.find('@', at + 1) != std::string_view::npos)
+    return false;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b == 0x7F || c == '<' || c == '>' || c == '"' || c == '\'' || c == '`' || c == '\\') return false;
+  }
+  return true;
+}
+
+bool BodyTagIsSafe(std::string_view tag) {
+  auto lower = [](std::string_view t) {
+    std::string out(t);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  const std::string t = lower(tag);
+  if (t.size() < 6 || t.rfind("<body", 0) != 0 || t.back() != '>') return false;
+  if (t[5] != '>' && !std::isspace(static_cast<unsigned char>(t[5]))) return false;
+  // One start tag: no other markup inside it.
+  if (t.find_first_of("<>", 1) != t.size() - 1) return false;
+  std::size_t i = 5;
+  const std::size_t end = t.size() - 1;
+  while (i < end) {
+    while (i < end && (std::isspace(static_cast<unsigned char>(t[i])) || t[i] == '/')) ++i;
+    const std::size_t name_start = i;
+    while (i < end && !std::isspace(static_cast<unsigned char>(t[i])) && t[i] != '=' && t[i] != '/') ++i;
+    const std::string name = t.substr(name_start, i - name_start);
+    if (name.rfind("on", 0) == 0) return false;  // an event handler
+    while (i < end && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    if (i >= end || t[i] != '=') continue;
+    ++i;
+    while (i < end && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    std::string value;
+    if (i < end && (t[i] == '"' || t[i] == '\'')) {
+      const char quote = t[i++];
+      const std::size_t close = t.find(quote, i);
+      if (close == std::string::npos || close >= end) return false;
+      value = t.substr(i, close - i);
+      i = close + 1;
+    } else {
+      while (i < end && !std::isspace(static_cast<unsigned char>(t[i]))) value += t[i++];
+    }
+    // No script, no embedded document, and no character reference that
+    // could spell either.
+    std::string squeezed;
+    for (const char c : value)
+      if (static_cast<unsigned char>(c) > 0x20) squeezed += c;
+    for (const char* bad : {"script:", "data:", "expression(", "&"})
+      if (squeezed.find(bad) != std::string::npos) return false;
+  }
+  return true;
+}
+
+std::string SafeBodyTag(std::string_view tag) { return BodyTagIsSafe(tag) ? std::string(tag) : std::string("<body>"); }
 
 std::string EscapeHtml(std::string_view text) {
   std::string out;
@@ -123,14 +207,64 @@ std::string ConvertNote(std::string_view note) {
   return out;
 }
 
-std::string PageFileName(const CardStore& store, CardRef card) {
+namespace {
+
+// The card key with every byte that could leave the folder or confuse a file
+// system replaced by '_' (Windows-1252, as the key is held).
+std::string PageStem(const CardStore& store, CardRef card) {
   std::string name(store.Text(card, kCardKey));
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
     if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || (i == 0 && c == '.')) name[i] = '_';
   }
   if (name.empty()) name = "_";
-  return name + ".htm";
+  return name;
+}
+
+// Two names that a case-insensitive file system would take for one file.
+std::string FoldName(std::string_view utf8) {
+  std::string cp = Utf8ToCp1252(utf8);
+  AnsiUpperBuff(cp);
+  return cp;
+}
+
+}  // namespace
+
+std::string PageFileName(const CardStore& store, CardRef card) { return Cp1252ToUtf8(PageStem(store, card)) + ".htm"; }
+
+std::string PageLink(std::string_view file_name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : file_name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x21 || b >= 0x7F || std::string_view("\"#%<>?[\\]^`{|}").find(c) != std::string_view::npos) {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return EscapeHtml(out);
+}
+
+std::vector<std::string> SitePageNames(const Book& book, const std::string& main_path) {
+  std::set<std::string> taken;
+  for (const char* own : {"framerow.htm", "ttitle.htm", "namelist.htm", "framecol.htm", "coltitle.htm",
+                          "collist.htm", "indxonly.htm"})
+    taken.insert(FoldName(own));
+  taken.insert(FoldName(fs::path(main_path).filename().string()));
+  std::vector<std::string> names;
+  const CardStore& store = book.store;
+  for (CardRef card = store.First(); card != kNoCard; card = store.Next(card)) {
+    if (!IsVisible(store.Card(card))) continue;
+    const std::string stem = Cp1252ToUtf8(PageStem(store, card));
+    std::string name = stem + ".htm";
+    for (int n = 2; taken.count(FoldName(name)); ++n) name = stem + "~" + std::to_string(n) + ".htm";
+    taken.insert(FoldName(name));
+    names.push_back(std::move(name));
+  }
+  return names;
 }
 
 std::string IndexFileNameOf(std::string_view path) {
@@ -146,21 +280,25 @@ std::string CardPageHtml(const CardStore& store, CardRef card, std::string_view 
   p += "<html>\n<head>\n";
   p += "<title>Address for: " + first + " " + last + " </title>\n";
   p += "</head>\n";
-  p += record_body;
+  p += SafeBodyTag(record_body);
   p += "\n";
   p += "<H2><center>" + first + " " + last + "</center></H2>\n";
   p += "<center>\n<table border >\n   <TR>\n";
   p += "        <TD> <strong>" + last + ", " + first + "</strong></TD>\n";
   if (Present(store, card, kEmail)) {
     const std::string mail = Field(store, card, kEmail);
-    p += "        <TD COLSPAN=2> <A HREF=\"mailto:" + mail + "\"> " + mail + " </a> </TD>\n";
+    if (LooksLikeEmailAddress(store.Text(card, kEmail)))
+      p += "        <TD COLSPAN=2> <A HREF=\"mailto:" + mail + "\"> " + mail + " </a> </TD>\n";
+    else
+      p += "        <TD COLSPAN=2> " + mail + " </TD>\n";
   } else {
     p += "        <TD COLSPAN=2></TD>\n";
   }
   p += "   </TR>\n";
   if (Present(store, card, kUrl)) {
     const std::string url = Field(store, card, kUrl);
-    p += "   <TR>\n         <TD COLSPAN=3>\n      <strong>URL</strong> <A HREF=\"" + url + "\">" + url + "</A></TD>\n</TR>\n";
+    const std::string shown = IsSafeLink(store.Text(card, kUrl)) ? "<A HREF=\"" + url + "\">" + url + "</A>" : url;
+    p += "   <TR>\n         <TD COLSPAN=3>\n      <strong>URL</strong> " + shown + "</TD>\n</TR>\n";
   }
   p += "   <TR>\n        <TD><CENTER><B>ADDRESS</B></CENTER></TD>\n        <TD COLSPAN=2><CENTER><B>PHONES</B></TD>\n";
   p += "   </TR>\n   <TR>\n        <TD ROWSPAN=4>";
@@ -222,7 +360,10 @@ std::string ContactCells(const CardStore& store, CardRef card, const Columns& c)
       out += "      <TD ALIGN=CENTER>-</TD>\n";
     } else if (slot == kEmail) {
       const std::string mail = Field(store, card, kEmail);
-      out += " <TD><a HREF=\"mailto:" + mail + "\">" + mail + "</a></TD>";
+      if (LooksLikeEmailAddress(store.Text(card, kEmail)))
+        out += " <TD><a HREF=\"mailto:" + mail + "\">" + mail + "</a></TD>";
+      else
+        out += " <TD>" + mail + "</TD>";
     } else {
       out += std::string("  <TD ALIGN=LEFT>") + tag + " " + Field(store, card, slot) + "</TD>\n";
     }
@@ -242,7 +383,7 @@ std::string DashRow(int columns) {
 }
 
 std::string RowTitleStrip(const BookSettings& s, const Columns& columns) {
-  std::string title = s.row_header_body + "\n<table border=0 width=100%>\n<TR VAILGN=TOP>\n<TH ALIGN=CENTER>Name</TH>\n";
+  std::string title = SafeBodyTag(s.row_header_body) + "\n<table border=0 width=100%>\n<TR VAILGN=TOP>\n<TH ALIGN=CENTER>Name</TH>\n";
   if (columns.email) title += "<TH ALIGN=CENTER>E-Mail</TH>\n";
   if (columns.work) title += "<TH ALIGN=CENTER>Work</TH>\n";
   if (columns.cell) title += "<TH ALIGN=CENTER>Cell/Pg</TH>\n";
@@ -254,26 +395,27 @@ std::string RowTitleStrip(const BookSettings& s, const Columns& columns) {
 // The frame-row page: it writes "</HEAD>" twice and opens two FRAMESETs, as
 // the style has always done.
 std::string RowFrameset(const BookSettings& s, const std::string& page) {
-  std::string frames = "<HTML>\n<HEAD>\n<TITLE>" + s.row_title + "</TITLE>\n</HEAD>\n<FRAMESET>\n";
+  std::string frames = "<HTML>\n<HEAD>\n<TITLE>" + EscapeHtml(s.row_title) + "</TITLE>\n</HEAD>\n<FRAMESET>\n";
   frames += s.row_title_frame ? "</HEAD>\n<FRAMESET ROWS=\"40,35%,65%\">\n" : "</HEAD>\n<FRAMESET ROWS=\"35%,65%\">\n";
   if (s.row_title_frame)
     frames += "<FRAME SRC=\"ttitle.htm\" NAME=\"TITLE_LINE\" MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING = \"no\" NORSIZE>\n";
   frames += "<FRAME SRC=\"namelist.htm\" NAME=\"MAIN\" NORESIZE>\n";
-  frames += "<FRAME SRC=\"" + EscapeHtml(page) + "\" NAME=\"BOTTOM\" NORESIZE>\n";
+  frames += "<FRAME SRC=\"" + PageLink(page) + "\" NAME=\"BOTTOM\" NORESIZE>\n";
   return frames + "</FRAMESET>\n<NOFRAMES>\n<BODY>\n</HTML>";
 }
 
 std::string ColumnTitleStrip(const BookSettings& s) {
-  return s.col_header_body + "\n<table border=0 width=100%>\n<TR VAILGN=TOP>\n<TH ALIGHN=CENTER>" + s.col_header_text +
+  return SafeBodyTag(s.col_header_body) + "\n<table border=0 width=100%>\n<TR VAILGN=TOP>\n<TH ALIGHN=CENTER>" +
+         EscapeHtml(s.col_header_text) +
          "</TH>\n</TR>\n</table>\n</HTML>\n";
 }
 
 std::string ColumnFrameset(const BookSettings& s, const std::string& page) {
-  std::string frames = "<HTML>\n<HEAD>\n<TITLE>" + s.col_title + "</TITLE>\n</HEAD>\n<FRAMESET>\n";
+  std::string frames = "<HTML>\n<HEAD>\n<TITLE>" + EscapeHtml(s.col_title) + "</TITLE>\n</HEAD>\n<FRAMESET>\n";
   if (s.col_title_frame)
     frames += "<FRAMESET ROWS=\"40,*\"><FRAME SRC=\"coltitle.htm\" NAME=\"TITLE_LINE\" MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING = \"no\" NORSIZE>\n";
   frames += "<FRAMESET COLS=\"170,*\"><FRAME SRC=\"collist.htm\" NAME=\"MAIN\" MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING=\"auto\" NORESIZE>\n";
-  frames += "<FRAME SRC=\"" + EscapeHtml(page) + "\" MARGINWIDTH=5 MARGINHEIGHT=0 NAME=\"FRAME2_TAR\" SCROLLING=\"auto\">\n";
+  frames += "<FRAME SRC=\"" + PageLink(page) + "\" MARGINWIDTH=5 MARGINHEIGHT=0 NAME=\"FRAME2_TAR\" SCROLLING=\"auto\">\n";
   return frames + "</FRAMESET>\n</FRAMESET>\n<FRAMESET\n</HTML>";
 }
 
@@ -281,15 +423,16 @@ std::string ColumnFrameset(const BookSettings& s, const std::string& page) {
 std::string IndexHead(SiteStyle style, const BookSettings& s) {
   const std::string table = "\n<table border width=100%>\n<TR VALIGN=\"TOP\">\n";
   switch (style) {
-    case SiteStyle::kRow: return s.row_index_body + table;
-    case SiteStyle::kColumn: return s.col_index_body + table;
+    case SiteStyle::kRow: return SafeBodyTag(s.row_index_body) + table;
+    case SiteStyle::kColumn: return SafeBodyTag(s.col_index_body) + table;
     case SiteStyle::kSimple: break;
   }
-  return "<HTML>\n<HEAD>\n<TITLE>" + s.simple_title + "</TITLE>\n</HEAD>\n" + s.simple_index_body + table;
+  return "<HTML>\n<HEAD>\n<TITLE>" + EscapeHtml(s.simple_title) + "</TITLE>\n</HEAD>\n" +
+         SafeBodyTag(s.simple_index_body) + table;
 }
 
 std::string NameCell(const CardStore& store, CardRef card, const std::string& page, std::string_view target) {
-  return "        <TD><a HREF=\"" + EscapeHtml(page) + "\" \t\t\t\t" + std::string(target) + ">" +
+  return "        <TD><a HREF=\"" + PageLink(page) + "\" \t\t\t\t" + std::string(target) + ">" +
          Field(store, card, kLastName) + ", " + Field(store, card, kFirstName) + "</a></TD>";
 }
 
@@ -338,10 +481,11 @@ SiteResult RunSite(const Book& book, SiteStyle style, const std::string& main_pa
   }
 
   const CardStore& store = book.store;
+  const std::vector<std::string> pages = SitePageNames(book, main_path);
   std::string index;
   for (CardRef card = store.First(); card != kNoCard; card = store.Next(card)) {
     if (!IsVisible(store.Card(card))) continue;
-    const std::string page = PageFileName(store, card);
+    const std::string& page = pages[static_cast<std::size_t>(result.cards)];
     const std::string row = NameCell(store, card, page, target) + ContactCells(store, card, columns) + "</TR>\n";
     if (result.cards++ == 0) {
       if (style == SiteStyle::kRow) {
@@ -369,7 +513,16 @@ SiteResult RunSite(const Book& book, SiteStyle style, const std::string& main_pa
 
 SiteResult WriteSite(Book& book, SiteStyle style, const std::string& main_path, std::string_view record_body) {
   book.settings.index_file_name = IndexFileNameOf(main_path);
-  return RunSite(book, style, main_path, record_body, nullptr);
+  SiteResult result = RunSite(book, style, main_path, record_body, nullptr);
+  const BookSettings& s = book.settings;
+  const std::pair<std::string_view, const std::string*> bodies[] = {
+      {"title strip", style == SiteStyle::kRow ? &s.row_header_body : style == SiteStyle::kColumn ? &s.col_header_body : nullptr},
+      {"name list", style == SiteStyle::kRow ? &s.row_index_body : style == SiteStyle::kColumn ? &s.col_index_body : &s.simple_index_body},
+  };
+  for (const auto& [role, body] : bodies)
+    if (body && !BodyTagIsSafe(*body)) result.unsafe_bodies.emplace_back(role);
+  if (!BodyTagIsSafe(record_body)) result.unsafe_bodies.emplace_back("card pages");
+  return result;
 }
 
 std::vector<std::string> SiteFiles(const Book& book, SiteStyle style, const std::string& main_path) {

@@ -78,6 +78,21 @@ TEST_F(HtmlCommandsTest, RecordPageAndFailures) {
   EXPECT_EQ(host.file_requests.back().initial_file, PageFileName(app->book().store, app->book().store.current()));
   EXPECT_NE(ReadWholeFile((dir / "site" / "card.htm").string())->find("Adams, Ann"), std::string::npos);
   EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(host.file_requests.back().patterns, (std::vector<std::string>{"*.htm *.html", "*"}));
+  EXPECT_EQ(host.file_requests.back().default_extension, "htm");
+  // A name typed without an extension becomes a web page, not a ".VNT" file.
+  host.file_answers = {(dir / "site" / "mysite").string()};
+  app->OnCommand(kCmdHtmlRecord);
+  EXPECT_TRUE(fs::exists(dir / "site" / "mysite.htm"));
+  // A body tag with a script is replaced, and the user is told.
+  app->record_body = "<body onload=\"alert(1)\">";
+  host.file_answers = {(dir / "site" / "mysite.htm").string()};
+  app->OnCommand(kCmdHtmlRecord);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].text.find("the pages were written with <body> instead"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile((dir / "site" / "mysite.htm").string())->find("onload"), std::string::npos);
+  host.messages.clear();
+  app->record_body = std::string(kInitialRecordBody);
 
   host.file_answers = {(dir / "no-such-dir" / "card.htm").string()};
   app->OnCommand(kCmdHtmlRecord);

@@ -8,9 +8,11 @@
 #include <QImage>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
+#include "platform/ansi.h"
 #include "platform/files.h"
 
 #ifndef VANTRY_CLI
@@ -77,6 +79,21 @@ class BrowserTest : public ::testing::Test {
     return all ? static_cast<double>(hits) / all : 0;
   }
 
+  // The document Chromium ends up with at `url`; what the page printed to
+  // the console goes to `console`.
+  std::string Dom(const std::string& url, std::string& console) {
+    const std::string log = (dir / "console.log").string();
+    const std::string dom = (dir / "dom.html").string();
+    const std::string command =
+        browser + " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
+                  " --disable-background-networking --disable-component-update --disable-sync"
+                  " --enable-logging=stderr --v=0 --virtual-time-budget=3000"
+                  " --user-data-dir=" + (dir / "profile").string() + " --dump-dom '" + url + "' > " + dom + " 2> " + log;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    console += vantry::ReadWholeFile(log).value_or("");
+    return vantry::ReadWholeFile(dom).value_or("");
+  }
+
   std::string browser;
   fs::path dir;
 };
@@ -114,6 +131,55 @@ TEST_F(BrowserTest, FrameColumnAndSimpleSites) {
   const QImage simple = Shot(Site("simple"), "indxonly");
   ASSERT_FALSE(simple.isNull());
   EXPECT_GT(Share(simple, 0, simple.height(), qRgb(0xFF, 0xCC, 0xFF)), 0.3);
+}
+
+// A book from someone else, written to make the site run its script, leave
+// the site, or write pages over each other: nothing of it works, and every
+// name still leads to its own card, accented keys included.
+TEST_F(BrowserTest, AHostileBookRunsNothingAndEveryLinkFindsItsCard) {
+  const std::string json = R"json({
+    "settings": {"RowTitle": "</title><script>console.log('VANTRY-PWNED-TITLE')</script>",
+                 "RowIndexBody": "<body onload=\"console.log('VANTRY-PWNED-BODY')\">",
+                 "RowHeaderBody": "<body><meta http-equiv=refresh content='0;url=http://example.com/'>",
+                 "RowRecordBody": "<body><script>console.log('VANTRY-PWNED-RECORD')</script>",
+                 "RowTitleFrame": 1, "RowAllRecords": 1},
+    "cards": [
+      {"fields": {"Last_Name": "Evil", "First_Name": "Eve", "Dummy2": "framerow",
+                  "URL": "javascript:console.log('VANTRY-PWNED-URL')",
+                  "E_Mail": "<script>console.log('VANTRY-PWNED-MAIL')</script>@x.org",
+                  "Note": "<script>console.log('VANTRY-PWNED-NOTE')</script> http://x.org/\"onmouseover=\"x"}},
+      {"fields": {"Last_Name": "Müller", "First_Name": "Max", "Dummy2": "müll0023"}},
+      {"fields": {"Last_Name": "Mueller", "First_Name": "Moritz", "Dummy2": "MÜLL0023"}},
+      {"fields": {"Last_Name": "Name", "First_Name": "List", "Dummy2": "namelist"}},
+      {"fields": {"Last_Name": "Zed", "First_Name": "Zoe", "Dummy2": "z#1?%"}}
+    ]})json";
+  std::ofstream(dir / "hostile.json") << json;
+  const fs::path site = dir / "hostile";
+  const std::string build = std::string(VANTRY_CLI) + " build " + (dir / "hostile.json").string() + " " +
+                            (dir / "hostile.vnt").string() + " && " + VANTRY_CLI + " html " +
+                            (dir / "hostile.vnt").string() + " --style row --out " + site.string() + " 2> " +
+                            (dir / "warnings.txt").string() + " > /dev/null";
+  ASSERT_EQ(std::system(build.c_str()), 0) << build;
+  EXPECT_NE(vantry::ReadWholeFile((dir / "warnings.txt").string()).value_or("").find("written with <body> instead"),
+            std::string::npos);
+
+  std::string console;
+  const std::string top = Dom("file://" + (site / "framerow.htm").string(), console);
+  EXPECT_NE(top.find("<frameset"), std::string::npos) << top;  // still the site, not somewhere else
+  const std::string names = vantry::ReadWholeFile((site / "namelist.htm").string()).value_or("");
+  const std::regex link("<a HREF=\"([^\"]+)\" \t+TARGET=\"BOTTOM\">([^<]+), ([^<]+)</a>");
+  int cards = 0;
+  for (auto it = std::sregex_iterator(names.begin(), names.end(), link); it != std::sregex_iterator(); ++it) {
+    const std::string href = (*it)[1].str();
+    const std::string last = vantry::Cp1252ToUtf8((*it)[2].str()), first = vantry::Cp1252ToUtf8((*it)[3].str());
+    const std::string page = Dom("file://" + site.string() + "/" + href, console);
+    EXPECT_NE(page.find("<title>Address for: " + first + " " + last + " </title>"), std::string::npos)
+        << href << " should show " << first << " " << last << ":\n" << page.substr(0, 300);
+    ++cards;
+  }
+  EXPECT_EQ(cards, 5);
+  EXPECT_EQ(console.find("VANTRY-PWNED"), std::string::npos) << console;
+  EXPECT_EQ(console.find("example.com"), std::string::npos) << console;
 }
 
 }  // namespace

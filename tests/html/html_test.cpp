@@ -108,7 +108,8 @@ TEST_F(HtmlTest, EscapingAndSafeFileNames) {
   const CardRef c = Add({{kLastName, "<b>Evil & \"Co\""}, {kFirstName, " "}, {kCardKey, "../x/\\y"}, {kEmail, "a\"b@c.d"}});
   const std::string page = Page(c);
   EXPECT_NE(page.find("<strong>&lt;b&gt;Evil &amp; &quot;Co&quot;,  </strong>"), std::string::npos);
-  EXPECT_NE(page.find("mailto:a&quot;b@c.d"), std::string::npos);
+  EXPECT_NE(page.find("<TD COLSPAN=2> a&quot;b@c.d </TD>"), std::string::npos);  // no address: no link
+  EXPECT_EQ(page.find("mailto:"), std::string::npos);
   EXPECT_EQ(page.find("<b>Evil"), std::string::npos);
   EXPECT_EQ(PageFileName(book.store, c), "_._x__y.htm");
   const CardRef ctrl = Add({{kLastName, "C"}, {kCardKey, std::string("a\x01" "b\x7F", 4)}});
@@ -228,6 +229,140 @@ TEST_F(SiteTest, NothingVisibleWritesNothingAndFailuresAreListed) {
   EXPECT_EQ(some.failed[0], (dir / "smit0001.htm").string());
   EXPECT_TRUE(fs::exists(dir / "indxonly.htm"));
   EXPECT_TRUE(fs::exists(dir / "hid0004.htm"));
+}
+
+// A book from someone else: nothing in it may run in the reader's browser.
+TEST_F(HtmlTest, WebAddressesBecomeLinksOnlyWhenTheyCannotRunAnything) {
+  const struct {
+    std::string url;
+    bool link;
+  } cases[] = {
+      {"http://x.org/a", true},         {"HTTPS://x.org", true},       {"ftp://f.org/file", true},
+      {"mailto:a@b.c", true},           {"www.example.com", true},     {"page.htm", true},
+      {"/abs/path?q=a:b", true},        {"javascript:alert(1)", false}, {"JavaScript:alert(1)", false},
+      {"  javascript:alert(1)", false}, {"java\tscript:alert(1)", false}, {"java\nscript:x", false},
+      {"\x01javascript:x", false},      {"vbscript:msgbox(1)", false},  {"data:text/html,<script>x</script>", false},
+      {"livescript:x", false},          {"file:///etc/passwd", false},  {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsSafeLink(c.url), c.link) << c.url;
+    if (c.url.empty()) continue;
+    const std::string page = Page(Add({{kLastName, "U"}, {kFirstName, "R"}, {kUrl, c.url}}));
+    EXPECT_EQ(page.find("<A HREF=\"" + EscapeHtml(c.url) + "\">") != std::string::npos, c.link) << c.url;
+    EXPECT_NE(page.find("<strong>URL</strong> "), std::string::npos);
+    if (!c.link) {
+      EXPECT_EQ(page.find("<A HREF"), std::string::npos) << c.url;
+    }
+  }
+  const struct {
+    const char* mail;
+    bool link;
+  } mails[] = {{"a@b.c", true}, {"a b@c.d", false}, {"<x>@y.z", false}, {"a@b@c", false}, {"@b.c", false},
+               {"a@", false},   {"a'b@c.d", false}, {"javascript:x@y", true}};
+  for (const auto& m : mails) EXPECT_EQ(LooksLikeEmailAddress(m.mail), m.link) << m.mail;
+  // "javascript:x@y" as an e-mail address is only ever behind "mailto:".
+  EXPECT_NE(Page(Add({{kLastName, "M"}, {kEmail, "javascript:x@y"}})).find("HREF=\"mailto:javascript:x@y\""),
+            std::string::npos);
+}
+
+TEST(BodyTags, OnlyOnePlainBodyStartTagStaysMarkup) {
+  const struct {
+    const char* tag;
+    bool safe;
+  } cases[] = {
+      {"<body bgcolor=#FFFFCC>", true},
+      {"<BODY BGCOLOR=\"#ffffff\" TEXT=black LINK='#0000FF'>", true},
+      {"<body background=\"paper.gif\">", true},
+      {"<body>", true},
+      {"<body row>", true},
+      {"<body></body>", false},
+      {"<body bgcolor=red></BODY><script>alert(1)</script>", false},
+      {"<body><SCRIPT>alert(1)</SCRIPT>", false},
+      {"<body onload=alert(1)>", false},
+      {"<body bgcolor=red ONLOAD = 'x()'>", false},
+      {"<body/onload=alert(1)>", false},
+      {"<body background=\"javascript:alert(1)\">", false},
+      {"<body background=\" JaVa Script:alert(1)\">", false},
+      {"<body background='java&#115;cript:x'>", false},
+      {"<body style=\"background:url(data:image/svg+xml,x)\">", false},
+      {"<script>alert(1)</script>", false},
+      {"<bodyx>", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BodyTagIsSafe(c.tag), c.safe) << c.tag;
+    EXPECT_EQ(SafeBodyTag(c.tag), c.safe ? c.tag : "<body>") << c.tag;
+  }
+}
+
+TEST_F(SiteTest, SettingsFromTheBookAreTextAndBodiesAreChecked) {
+  BookSettings& s = book.settings;
+  s.row_title = "</title><script>alert(1)</script>";
+  s.col_title = "A & B <i>";
+  s.simple_title = "\"quoted\"";
+  s.col_header_text = "<img src=x onerror=alert(1)>";
+  s.row_index_body = "<body onload=alert(1)>";
+  s.row_header_body = "<body bgcolor=#33FFCC>";
+  SiteResult r = WriteSite(book, SiteStyle::kRow, Main(SiteStyle::kRow), "<body><script>alert(2)</script>");
+  EXPECT_NE(Read("framerow.htm").find("<TITLE>&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;</TITLE>"),
+            std::string::npos);
+  EXPECT_EQ(Read("namelist.htm").rfind("<body>\n<table border width=100%>", 0), 0u);
+  EXPECT_EQ(Read("ttitle.htm").rfind("<body bgcolor=#33FFCC>\n", 0), 0u);
+  EXPECT_NE(Read("adam0002.htm").find("</head>\n<body>\n<H2>"), std::string::npos);
+  EXPECT_EQ(r.unsafe_bodies, (std::vector<std::string>{"name list", "card pages"}));
+  r = WriteSite(book, SiteStyle::kColumn, Main(SiteStyle::kColumn), kInitialRecordBody);
+  EXPECT_NE(Read("framecol.htm").find("<TITLE>A &amp; B &lt;i&gt;</TITLE>"), std::string::npos);
+  EXPECT_NE(Read("coltitle.htm").find("<TH ALIGHN=CENTER>&lt;img src=x onerror=alert(1)&gt;</TH>"), std::string::npos);
+  EXPECT_TRUE(r.unsafe_bodies.empty());
+  WriteSite(book, SiteStyle::kSimple, Main(SiteStyle::kSimple), kInitialRecordBody);
+  EXPECT_NE(Read("indxonly.htm").find("<TITLE>&quot;quoted&quot;</TITLE>"), std::string::npos);
+  for (const char* f : {"framerow.htm", "namelist.htm", "ttitle.htm", "framecol.htm", "coltitle.htm", "collist.htm",
+                        "indxonly.htm", "adam0002.htm", "smit0001.htm"})
+    EXPECT_EQ(Read(f).find("<script"), std::string::npos) << f;
+}
+
+// No card page is written over one of the site's own files or over another
+// card's page, and every link names the page its card got.
+TEST_F(SiteTest, PageNamesNeverCollide) {
+  for (CardRef c = book.store.First(); c != kNoCard; c = book.store.Next(c)) book.store.Card(c).flags = kFlagDeleted;
+  const struct {
+    const char* key;
+    const char* page;
+  } cards[] = {
+      {"framerow", "framerow~2.htm"}, {"NameList", "NameList~2.htm"}, {"ttitle", "ttitle~2.htm"},
+      {"indxonly", "indxonly~2.htm"}, {"collist", "collist~2.htm"},   {"mysite", "mysite~2.htm"},
+      {"a/b", "a_b.htm"},             {"a\\b", "a_b~2.htm"},          {"smit0001", "smit0001.htm"},
+      {"SMIT0001", "SMIT0001~2.htm"}, {"smit0001~2", "smit0001~2~2.htm"}, {"m\xFCll0023", "m\xC3\xBCll0023.htm"},
+      {"M\xDCLL0023", "M\xC3\x9CLL0023~2.htm"},
+  };
+  int n = 0;
+  for (const auto& c : cards) {
+    char last[8];
+    std::snprintf(last, sizeof last, "N%02d", n++);  // list order is table order
+    Add({{kLastName, last}, {kFirstName, "X"}, {kCardKey, c.key}});
+  }
+  const std::string main = (dir / "mysite.htm").string();
+  std::vector<std::string> expected;
+  for (const auto& c : cards) expected.push_back(c.page);
+  EXPECT_EQ(SitePageNames(book, main), expected);
+
+  book.settings.row_all_records = 1;
+  WriteSite(book, SiteStyle::kRow, main, kInitialRecordBody);
+  EXPECT_NE(Read("mysite.htm").find("<FRAMESET"), std::string::npos);
+  EXPECT_NE(Read("mysite.htm").find("<FRAME SRC=\"framerow~2.htm\" NAME=\"BOTTOM\""), std::string::npos);
+  EXPECT_EQ(Read("namelist.htm").rfind("<body", 0), 0u);
+  const std::string names = Read("namelist.htm");
+  n = 0;
+  for (const auto& c : cards) {
+    char last[8];
+    std::snprintf(last, sizeof last, "N%02d", n++);
+    EXPECT_NE(Read(c.page).find(std::string("<title>Address for: X ") + last + " </title>"), std::string::npos) << c.page;
+    EXPECT_NE(names.find(PageLink(c.page) + "\" \t\t\t\tTARGET=\"BOTTOM\">" + last + ", X</a>"), std::string::npos)
+        << c.page;
+  }
+  EXPECT_EQ(PageLink("m\xC3\xBCll0023.htm"), "m%C3%BCll0023.htm");
+  EXPECT_EQ(PageLink("a b#c%d?.htm"), "a%20b%23c%25d%3F.htm");
+  EXPECT_EQ(PageLink("o'Br9999.htm"), "o'Br9999.htm");
 }
 
 }  // namespace
