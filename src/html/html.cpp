@@ -237,7 +237,10 @@ std::string PageLink(std::string_view file_name) {
   std::string out;
   for (const char c : file_name) {
     const auto b = static_cast<unsigned char>(c);
-    if (b < 0x21 || b >= 0x7F || std::string_view("\"#%<>?[\\]^`{|}").find(c) != std::string_view::npos) {
+    // Only what a browser would read otherwise: bytes beyond ASCII (it reads
+    // a link as UTF-8), controls, and the delimiters '#', '?' and '%'. A
+    // blank or a quote it reads as the file name (and HTML escapes quotes).
+    if (b < 0x20 || b >= 0x7F || c == '#' || c == '?' || c == '%') {
       out += '%';
       out += kHex[b >> 4];
       out += kHex[b & 15];

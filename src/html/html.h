@@ -42,7 +42,8 @@ std::string ConvertNote(std::string_view note);
 // characters) replaced by '_', then ".htm".
 std::string PageFileName(const CardStore& store, CardRef card);
 // A page's file name as an attribute value that a browser resolves to that
-// file: UTF-8 and URL delimiters percent-encoded, then HTML-escaped.
+// file: UTF-8, controls and the URL delimiters '#', '?', '%' percent-encoded,
+// then HTML-escaped; an ASCII name is written as it is.
 std::string PageLink(std::string_view file_name);
 // The page names of a site's visible cards, in list order: each card's page
 // name, with "~2", "~3" ... added where it would be the same file as one of

@@ -361,7 +361,8 @@ TEST_F(SiteTest, PageNamesNeverCollide) {
         << c.page;
   }
   EXPECT_EQ(PageLink("m\xC3\xBCll0023.htm"), "m%C3%BCll0023.htm");
-  EXPECT_EQ(PageLink("a b#c%d?.htm"), "a%20b%23c%25d%3F.htm");
+  EXPECT_EQ(PageLink("a b#c%d?.htm"), "a b%23c%25d%3F.htm");
+  EXPECT_EQ(PageLink("a\"<b>.htm"), "a&quot;&lt;b&gt;.htm");
   EXPECT_EQ(PageLink("o'Br9999.htm"), "o'Br9999.htm");
 }
 
