@@ -53,6 +53,33 @@ class CloseOnlyProc : public DialogProc {
 
 }  // namespace
 
+QRect PlaceWindow(const QRect& stored, const std::vector<QRect>& screens, int title, int border) {
+  const QRect first = screens.empty() ? QRect(0, 0, 1024, 768) : screens.front();
+  auto inside = [&](const QRect& area) {
+    return QRect(area.left() + border, area.top() + title + border, area.width() - 2 * border,
+                 area.height() - title - 2 * border);
+  };
+  if (stored.isEmpty()) return inside(first);
+  // The title bar must be on a screen, where the user can take hold of it.
+  const QRect bar(stored.left(), stored.top() - title - border, stored.width(), title);
+  const QRect* best = nullptr;
+  int best_area = 0;
+  for (const QRect& area : screens) {
+    const QRect common = area.intersected(bar);
+    const int size = common.isEmpty() ? 0 : common.width() * common.height();
+    if (size > best_area) best = &area, best_area = size;
+  }
+  if (best && best_area >= std::min(100, stored.width()) * std::min(title, 8)) {
+    const QRect room = inside(*best);
+    QRect placed = stored;
+    if (placed.top() < room.top()) placed.moveTop(room.top());
+    return placed;
+  }
+  // Off every screen: brought back onto the first, as large as it was where it fits.
+  const QRect room = inside(first);
+  return QRect(room.topLeft(), QSize(std::min(stored.width(), room.width()), std::min(stored.height(), room.height())));
+}
+
 std::vector<std::string> DefaultDataDirs(const std::string& program_dir) {
   return {program_dir, program_dir + "/../share/vantry", VANTRY_INSTALLED_DATA_DIR};
 }
@@ -73,13 +100,19 @@ bool App::StartUp() {
   RegisterResources();
   profile_.Load();
 
-  const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
+  std::vector<QRect> screens;
+  if (QGuiApplication::primaryScreen()) screens.push_back(QGuiApplication::primaryScreen()->availableGeometry());
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen != QGuiApplication::primaryScreen()) screens.push_back(screen->availableGeometry());
   const int caption = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-  const QRect fallback(0, 0, screen.width(), screen.height() - 2 * caption - 32);
+  const int border = QApplication::style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
 
-  std::string name = options_.command_line_book;
-  if (name.empty()) profile_.GetString(kSection, "FileName", "", name, 80);
-  QRect placement = fallback;
+  // A book named on the command line is always the one opened; the stored
+  // name (an absolute path, so it works from any folder) only without one.
+  const std::string& named = options_.command_line_book;
+  std::string name;
+  if (named.empty()) profile_.GetString(kSection, "FileName", "", name, 4096);
+  QRect placement;  // empty: none stored
   std::string value;
   if (profile_.GetString(kSection, "left", "", value) > 0) {
     const int left = static_cast<int>(ParseDecimal(value));
@@ -92,10 +125,12 @@ bool App::StartUp() {
   } else {
     name.clear();  // no stored placement: a first start, which opens the demo book
   }
+  if (!named.empty()) name = named;
   if (profile_.GetString(kSection, "email_msg", "", value) > 0) show_email_msg = static_cast<int>(ParseDecimal(value));
   if (profile_.GetString(kSection, "file_name_msg", "", value) > 0)
     show_file_name_msg = static_cast<int>(ParseDecimal(value));
-  if (placement.left() < -50 || placement.width() < 300 || placement.height() < 250) placement = fallback;
+  if (placement.left() < -50 || placement.width() < 300 || placement.height() < 250) placement = QRect();
+  placement = PlaceWindow(placement, screens, caption, border);
 
   window_ = std::make_unique<MainWindow>(*this, LorbinMenu(), SpeedKeys());
   window_->setWindowTitle(QStringLiteral("Address Book"));
@@ -840,12 +875,13 @@ void App::ShowEmailMessage() {
 }
 
 void App::SelectEntry(std::string_view text) { panel_->SelectEntry(text); }
+void App::SelectLastName(std::string_view last) { panel_->SelectLastName(last); }
 
 // ---- helpers ----
 
 void App::SelectEntryByLastName() {
   const CardRef card = book_.store.current();
-  if (card != kNoCard) panel_->SelectEntry(book_.store.Text(card, kLastName));
+  if (card != kNoCard) panel_->SelectLastName(book_.store.Text(card, kLastName));
 }
 
 std::string App::Title() const {
@@ -909,7 +945,9 @@ void App::SetStandardFilters() {
 
 void App::WriteSettings() {
   const QRect r = window_->geometry();
-  profile_.SetString(kSection, "FileName", book_path);
+  std::error_code ec;
+  const fs::path absolute = book_path.empty() ? fs::path() : fs::absolute(book_path, ec);
+  profile_.SetString(kSection, "FileName", ec ? book_path : absolute.lexically_normal().string());
   profile_.SetString(kSection, "left", std::to_string(r.left()));
   profile_.SetString(kSection, "top", std::to_string(r.top()));
   profile_.SetString(kSection, "right", std::to_string(r.left() + r.width()));

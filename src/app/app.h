@@ -62,6 +62,7 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   void CopyToClipboard(std::string_view text) override;
   void ShowEmailMessage() override;
   void SelectEntry(std::string_view text) override;
+  void SelectLastName(std::string_view last) override;
 
   MainWindow& window() { return *window_; }
   Book& book() { return book_; }
@@ -178,6 +179,12 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   BookLock lock_;
   bool read_only_ = false;
 };
+
+// Where the main window's client area goes: the stored rectangle while its
+// title bar is on one of the screens' available areas (`screens`, the
+// primary first), else the first screen's area inside the window frame; an
+// empty `stored` (none, or one the start-up checks refused) gives the latter.
+QRect PlaceWindow(const QRect& stored, const std::vector<QRect>& screens, int title, int border);
 
 // Default data folders: beside the program (a build tree) and the installed share folder.
 std::vector<std::string> DefaultDataDirs(const std::string& program_dir);

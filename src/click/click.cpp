@@ -80,7 +80,8 @@ void ClickHandler::ShowFromCurrent(bool by_entry_text) {
   if (card == kNoCard) return;
   view_.ShowSheet(card);
   view_.current_slot = 0;
-  host_.SelectEntry(by_entry_text ? EntryText(book_.store, card) : std::string(book_.store.Text(card, kLastName)));
+  if (by_entry_text) host_.SelectEntry(EntryText(book_.store, card));
+  else host_.SelectLastName(book_.store.Text(card, kLastName));
 }
 
 void ClickHandler::NextSheet() {

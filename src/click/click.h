@@ -28,6 +28,8 @@ class ClickHost {
   // Explains the e-mail copy, unless the user switched the message off.
   virtual void ShowEmailMessage() = 0;
   virtual void SelectEntry(std::string_view text) = 0;
+  // Selects the first entry of a last name in the name panel.
+  virtual void SelectLastName(std::string_view last) = 0;
 };
 
 class ClickHandler {

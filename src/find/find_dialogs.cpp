@@ -91,7 +91,7 @@ void RefreshAfterFind(FindContext& c) {
   store.set_current(first);
   if (first == kNoCard) return;
   c.view.ShowSheet(first);
-  c.panel.SelectEntry(store.Text(first, kLastName));
+  c.panel.SelectLastName(store.Text(first, kLastName));
 }
 
 void ResetFlagsSelectionAndShow(FindContext& c) {

@@ -45,6 +45,12 @@ class DrawContext {
   virtual int TextWidth(std::string_view text) = 0;
   virtual int CurrentX() const = 0;
   virtual int CurrentY() const = 0;
+
+  // Limits every later drawing to `rows` bands of `band_height` pixels,
+  // `pitch` apart, from (left, top) to right (exclusive): the rows of one
+  // card's box, so nothing a card draws lands outside it.
+  virtual void ClipToRows(int /*left*/, int /*top*/, int /*right*/, int /*pitch*/, int /*band_height*/, int /*rows*/) {}
+  virtual void ResetClip() {}
 };
 
 }  // namespace vantry

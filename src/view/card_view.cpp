@@ -163,7 +163,7 @@ void CardView::ShowSheet(CardRef start) {
     return;
   }
   sheet[0] = start;
-  PaintCard(start, BoxLeft(0), BoxTop(0) + 2, true);
+  PaintCardInSlot(0, true);
   CardRef card = start;
   for (int s = 1; s < 4; ++s) {
     CardRef next = store.Next(card);
@@ -171,7 +171,7 @@ void CardView::ShowSheet(CardRef start) {
     FillCardBox(BoxLeft(s), BoxTop(s), Rows(), false);
     if (next != kNoCard) {
       sheet[static_cast<std::size_t>(s)] = next;
-      PaintCard(next, BoxLeft(s), BoxTop(s) + 2, false);
+      PaintCardInSlot(s, false);
       card = next;
     }
   }
@@ -189,14 +189,21 @@ void CardView::SelectSlot(int slot) {
     return;
   const int old = current_slot;
   FillCardBox(BoxLeft(old), BoxTop(old), Rows(), false);
-  if (sheet[static_cast<std::size_t>(old)] != kNoCard)
-    PaintCard(sheet[static_cast<std::size_t>(old)], BoxLeft(old), BoxTop(old) + 2, false);
+  if (sheet[static_cast<std::size_t>(old)] != kNoCard) PaintCardInSlot(old, false);
   current_slot = slot;
   const CardRef card = sheet[static_cast<std::size_t>(slot)];
   book_.store.set_current(card);
   FillCardBox(BoxLeft(slot), BoxTop(slot), Rows(), true);
-  PaintCard(card, BoxLeft(slot), BoxTop(slot) + 2, true);
+  PaintCardInSlot(slot, true);
   if (on_select_entry) on_select_entry(EntryText(book_.store, card));
+}
+
+void CardView::PaintCardInSlot(int slot, bool highlighted) {
+  // Lines that run past the box are cut at its edge: anything drawn below it
+  // or between its rows would stay there when the next sheet is painted.
+  dc_.ClipToRows(BoxLeft(slot), BoxTop(slot), BoxLeft(slot) + kBoxWidth, kRowHeight, kRowHeight - 1, Rows());
+  PaintCard(sheet[static_cast<std::size_t>(slot)], BoxLeft(slot), BoxTop(slot) + 2, highlighted);
+  dc_.ResetClip();
 }
 
 std::string CardView::Cut(std::string text, int width) {
@@ -421,10 +428,14 @@ void CardView::PaintCard(CardRef card, int x, int y0, bool highlighted) {
     }
     dc_.SetTextColor(kBlack);
     dc_.SetBackgroundColor(highlighted ? kRed : kWhite);
+    // The target is where the marker is drawn: a marker that continues a
+    // line sits at the pen, which is not always one row above the current
+    // row (an address with no line of its own still moves the row on).
+    const int target_top = dc_.CurrentY();
     dc_.TextOut(marker);
     if (highlighted) {
       const int left = continues ? x + offset + 6 : x;
-      targets.notes = {true, left, left + 40, continues ? row - kRowHeight : row};
+      targets.notes = {true, left, left + 40, target_top};
     }
   }
 }

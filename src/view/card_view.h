@@ -56,6 +56,8 @@ class CardView {
   // Empties the four sheet slots (New, start-up).
   void ClearSheet();
 
+  // Paints the card of a sheet slot, kept inside its box.
+  void PaintCardInSlot(int slot, bool highlighted);
   int BoxLeft(int slot) const { return slot < 2 ? 25 : 270; }
   int BoxTop(int slot) const { return slot % 2 == 0 ? 51 - raise_ : 191; }
   int Rows() const { return 6 + extra_row_; }

@@ -41,6 +41,8 @@ class NamePanel : public DialogProc {
   void Reset();
   // Selects the first entry that begins with `text` (any case), or nothing.
   void SelectEntry(std::string_view text);
+  // Selects the first entry of the card's last name (see the .cpp).
+  void SelectLastName(std::string_view last);
   void AddEntry(CardRef card);
   // Removes the card's own entry: an exact match when there is one.
   void RemoveEntry(CardRef card);

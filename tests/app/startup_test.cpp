@@ -9,25 +9,59 @@
 namespace vantry::testing {
 namespace {
 
-QRect DefaultPlacement() {
-  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+// The window a first start gets: on the primary screen's available area,
+// with room for its title bar.
+void ExpectOnScreen(const QRect& g) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   const int caption = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-  return QRect(0, 0, screen.width(), screen.height() - 2 * caption - 32);
+  EXPECT_GE(g.top() - caption, area.top());
+  EXPECT_GE(g.left(), area.left());
+  EXPECT_LE(g.right(), area.right());
+  EXPECT_LE(g.bottom(), area.bottom());
+  EXPECT_GT(g.width(), area.width() / 2);
 }
 
-TEST_F(AppTest, NoSettingsFileOpensDemoBookEvenWhenABookIsNamed) {
+TEST_F(AppTest, FirstStartOpensTheNamedBookOrTheDemoBook) {
   WriteBook("demo.vnt", {{"Demo", "Dora"}, {"Abel", "Al"}});
   const std::string other = WriteBook("other.vnt", {{"Other", "Otto"}});
-  Start(other);
+  Start(other);  // no settings file: a first start, and still the book the user named
+  EXPECT_EQ(app->book_path, other);
+  EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Other, Otto"}));
+  ExpectOnScreen(app->window().geometry());
+  app.reset();
+
+  Start();
   EXPECT_EQ(app->book_path, "demo.vnt");
   EXPECT_EQ(Title(), "Address File - demo.vnt  ( 2 )");
-  EXPECT_EQ(app->window().geometry(), DefaultPlacement());
+  ExpectOnScreen(app->window().geometry());
   EXPECT_TRUE(Enabled(kCmdSave));
   EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Abel, Al", "Demo, Dora"}));
   EXPECT_EQ(app->book().store.current(), CardNamed("Abel", "Al"));
   EXPECT_EQ(app->view().sheet[0], CardNamed("Abel", "Al"));
   EXPECT_EQ(app->panel().dialog()->GetCurSel(kPanelList), 0);
   EXPECT_TRUE(host.problems.empty());
+
+  // The last book is stored by its absolute path, so it opens from any folder.
+  EXPECT_TRUE(app->OnClose());
+  EXPECT_NE(ReadSettings().find("FileName=" + (dir / "demo.vnt").string() + "\n"), std::string::npos) << ReadSettings();
+}
+
+TEST(WindowPlacement, StaysOnAScreenWithItsTitleBar) {
+  const std::vector<QRect> screens = {QRect(0, 0, 1280, 900), QRect(1280, 0, 1024, 768)};
+  const int title = 20, border = 2;
+  const QRect inside_first(2, 22, 1276, 876);
+  const struct {
+    QRect stored;
+    QRect placed;
+  } cases[] = {
+      {QRect(), inside_first},                                           // none stored
+      {QRect(100, 100, 800, 600), QRect(100, 100, 800, 600)},            // where it was
+      {QRect(1400, 50, 600, 500), QRect(1400, 50, 600, 500)},            // on the second screen
+      {QRect(100, 5, 800, 600), QRect(100, 22, 800, 600)},               // title bar above the top: moved down
+      {QRect(3000, 100, 800, 600), QRect(2, 22, 800, 600)},              // a screen that is gone
+      {QRect(-2000, -900, 1600, 1200), QRect(2, 22, 1276, 876)},         // gone, and larger than the screen
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlaceWindow(c.stored, screens, title, border), c.placed) << c.stored.x();
 }
 
 TEST_F(AppTest, StoredPlacementAndItsLimits) {
@@ -37,7 +71,7 @@ TEST_F(AppTest, StoredPlacementAndItsLimits) {
     bool stored;
   } cases[] = {
       {"left=10\ntop=20\nright=810\nbottom=620\n", true},
-      {"left=-50\ntop=0\nright=300\nbottom=250\n", true},
+      {"left=-50\ntop=60\nright=300\nbottom=310\n", true},
       {"left=-60\ntop=20\nright=810\nbottom=620\n", false},
       {"left=10\ntop=20\nright=309\nbottom=620\n", false},  // width 299
       {"left=10\ntop=20\nright=810\nbottom=269\n", false},  // height 249
@@ -49,10 +83,9 @@ TEST_F(AppTest, StoredPlacementAndItsLimits) {
     Start();
     const QRect g = app->window().geometry();
     if (c.stored) {
-      EXPECT_NE(g, DefaultPlacement()) << c.settings;
       EXPECT_EQ(g.left(), c.settings[5] == '-' ? -50 : 10) << c.settings;
     } else {
-      EXPECT_EQ(g, DefaultPlacement()) << c.settings;
+      ExpectOnScreen(g);
     }
     EXPECT_EQ(app->book_path, book) << c.settings;
     app.reset();

@@ -312,3 +312,89 @@ TEST_F(ViewTest, DisplayDialog) {
 
 }  // namespace
 }  // namespace vantry::testing
+
+namespace vantry::testing {
+namespace {
+
+class BinderTest : public ViewTest {
+ protected:
+  // Cards with more lines than their box holds.
+  void StartCrowded() {
+    StartWith({{"Adams", "A"}, {"Baker", "B"}, {"Clark", "C"}, {"Eastwick", "E"}, {"Fisher", "F"}, {"Smith", "S"}});
+    CardStore& store = app->book().store;
+    for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+      for (int slot : {kHomePhone, kWorkPhone, kFax, kCellPhone}) store.SetText(c, slot, "555-0100");
+      store.SetText(c, kEmail, "someone@example.com");
+      store.SetText(c, kAddress1, "1 Oxford St");
+      store.SetText(c, kAddress2, "Flat 2");
+      store.SetText(c, kCity, "Paris");
+      store.SetText(c, kState, "IL");
+      store.SetText(c, kWorkAdr1, "40 Warszawa Road");
+      store.SetText(c, kWorkAdr2, "Floor 3");
+      store.SetText(c, kWorkCity, "Springfield");
+      store.SetText(c, kNote, "note");
+    }
+    BookSettings& s = app->book().settings;
+    for (int item : {kShowHomePhone, kShowWorkPhone, kShowFax, kShowCell, kShowHomeAddress, kShowWorkAddress, kShowNote})
+      s.display[static_cast<std::size_t>(item)].shown = 1;
+    s.email_shown = 1;
+    app->view().ComputeCardLayout();
+    app->PaintNow();
+  }
+  QImage Binder() {
+    app->window().canvas().dc().Flush();
+    return app->window().canvas().image().copy(0, 0, 500, 350);
+  }
+};
+
+// Nothing a card draws lands outside its box, so turning the page leaves no
+// trace of the sheet before: the binder equals one painted afresh.
+TEST_F(BinderTest, TurningThePageLeavesNoTraceOfTheSheetBefore) {
+  StartCrowded();
+  Click(283, 15);  // the next sheet
+  ASSERT_EQ(Slot(0), "Fisher, F");
+  const QImage turned = Binder();
+  app->PaintNow();
+  const QImage fresh = Binder();
+  int differ = 0;
+  for (int y = 0; y < fresh.height(); ++y)
+    for (int x = 0; x < fresh.width(); ++x) differ += turned.pixel(x, y) != fresh.pixel(x, y);
+  EXPECT_EQ(differ, 0);
+}
+
+// The notes marker is clicked where it is drawn, also when an address with
+// no line of its own has moved the row on.
+TEST_F(BinderTest, TheNotesMarkerIsClickedWhereItIsDrawn) {
+  StartCrowded();
+  CardStore& store = app->book().store;
+  for (int slot : {kWorkAdr1, kWorkAdr2, kWorkCity}) store.SetText(CardNamed("Adams", "A"), slot, "");
+  app->PaintNow();
+  ASSERT_EQ(Current(), "Adams, A");
+  const ClickTarget t = app->view().targets.notes;
+  ASSERT_TRUE(t.active);
+  // The red marker's rows, in the highlighted card (ruled lines are one row high).
+  int top = -1, bottom = -1;
+  for (int y = 40; y < 190; ++y)
+    for (int x = 30; x < 220; ++x)
+      if (Pixel(x, y) == 0xFF0000 && Pixel(x, y + 1) == 0xFF0000 && Pixel(x, y + 2) == 0xFF0000) {
+        if (top < 0) top = y;
+        bottom = std::max(bottom, y + 2);
+      }
+  ASSERT_GE(top, 0);
+  EXPECT_LE(t.top, top);
+  EXPECT_GE(t.top + 20, bottom);
+  Click(t.left + 5, (top + bottom) / 2);
+  EXPECT_TRUE(app->click().popup_open());
+}
+
+// The name panel keeps its highlight on the current card's own last name.
+TEST_F(ViewTest, TheLetterTabAndTheListAgree) {
+  StartWith({{"Smith", "Abigail"}, {"SMITH HARDWARE", ""}, {"Adams", "A"}});
+  Click(488, 49 + 5 * 21 + 5);  // the S tab
+  EXPECT_EQ(Current(), "Smith, Abigail");
+  Dialog* d = app->panel().dialog();
+  EXPECT_EQ(d->GetItemText(kPanelList, d->GetCurSel(kPanelList)), "Smith, Abigail");
+}
+
+}  // namespace
+}  // namespace vantry::testing

@@ -35,12 +35,26 @@ QPainter& ImageDrawContext::Painter() {
     painter_ = std::make_unique<QPainter>(&canvas_.image());
     painter_->setRenderHint(QPainter::Antialiasing, false);
     painter_->setRenderHint(QPainter::TextAntialiasing, true);
+    if (!clip_.isEmpty()) painter_->setClipRegion(clip_);
   }
   canvas_.update();
   return *painter_;
 }
 
 void ImageDrawContext::Flush() { painter_.reset(); }
+
+void ImageDrawContext::ClipToRows(int left, int top, int right, int pitch, int band_height, int rows) {
+  clip_ = QRegion();
+  for (int k = 0; k < rows; ++k) clip_ += QRect(left, top + pitch * k, right - left, band_height);
+  // A fresh painter takes the clip: after setClipping(false) the raster
+  // engine here ignores a clip region set again on the same painter.
+  painter_.reset();
+}
+
+void ImageDrawContext::ResetClip() {
+  clip_ = QRegion();
+  painter_.reset();
+}
 
 void ImageDrawContext::SetCardFont(const QFont& font) { card_font_ = font; }
 

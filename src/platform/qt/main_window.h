@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPainter>
+#include <QRegion>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -65,6 +66,8 @@ class ImageDrawContext : public DrawContext {
   int TextWidth(std::string_view text) override;
   int CurrentX() const override { return x_; }
   int CurrentY() const override { return y_; }
+  void ClipToRows(int left, int top, int right, int pitch, int band_height, int rows) override;
+  void ResetClip() override;
 
   void SetCardFont(const QFont& font);
   const QFont& card_font() const { return card_font_; }
@@ -78,6 +81,7 @@ class ImageDrawContext : public DrawContext {
   QPen pen_{Qt::black};
   QBrush brush_{Qt::white};
   QFont card_font_;
+  QRegion clip_;
   Rgb text_{0, 0, 0};
   Rgb background_{255, 255, 255};
   int x_ = 0, y_ = 0;
