@@ -213,11 +213,15 @@ void App::LoadFirstBook(const std::string& name) {
 
 bool App::TakeLock(BookLock& lock, const std::string& path, bool& read_only) {
   long holder = 0;
-  if (lock.Acquire(path, &holder) != BookLock::Status::kBusy) {
+  std::string error;
+  const BookLock::Status status = lock.Acquire(path, &holder, &error);
+  if (status == BookLock::Status::kHeld || status == BookLock::Status::kUnavailable) {
     read_only = false;
     return true;
   }
-  const std::string text = BookLock::InUseText(path, holder) + ".\nOpen it read-only?";
+  const std::string text = (status == BookLock::Status::kBusy ? BookLock::InUseText(path, holder)
+                                                              : "The book cannot be locked: " + error) +
+                           ".\nOpen it read-only?";
   if (host_.MessageBox(text, "Vantry", MbIcon::Question, MbButtons::YesNo) != MbResult::Yes) return false;
   read_only = true;
   return true;
@@ -387,7 +391,8 @@ bool App::SaveTo(const std::string& path) {
   BookLock target;
   if (!same) {
     long holder = 0;
-    if (target.Acquire(path, &holder) == BookLock::Status::kBusy) {
+    if (const BookLock::Status status = target.Acquire(path, &holder);
+        status == BookLock::Status::kBusy || status == BookLock::Status::kFailed) {
       host_.MessageBox(BookLock::InUseText(path, holder) + ".\nThe book was not saved.", "Vantry", MbIcon::Stop, MbButtons::Ok);
       return false;
     }
@@ -931,9 +936,14 @@ std::optional<std::string> App::AskOutputFile(
     if (!chosen) return chosen;
     const std::vector<std::string> files = files_of ? files_of(*chosen) : std::vector<std::string>{*chosen};
     const auto clash = std::find_if(files.begin(), files.end(), [&](const std::string& f) { return IsOpenBook(f); });
-    if (clash == files.end()) return chosen;
-    host_.MessageBox(*clash + " is the open book; writing there would destroy it.\nChoose another name.", "Vantry",
-                     MbIcon::Exclamation, MbButtons::Ok);
+    long holder = 0;
+    const auto elsewhere = std::find_if(files.begin(), files.end(),
+                                        [&](const std::string& f) { return BookLock::HeldByAnother(f, &holder); });
+    if (clash == files.end() && elsewhere == files.end()) return chosen;
+    const std::string why = clash != files.end() ? *clash + " is the open book"
+                                                 : BookLock::InUseText(*elsewhere, holder);
+    host_.MessageBox(why + "; writing there would destroy it.\nChoose another name.", "Vantry", MbIcon::Exclamation,
+                     MbButtons::Ok);
   }
 }
 

@@ -176,6 +176,13 @@ LoadResult LoadBookFromBytes(Book& book, std::string_view bytes, bool append, bo
   if ((tag >= "1.13" && tag <= "1.15") || ((tag == "1.11" || tag == "1.12") && layout.record_size == 152))
     layout.mode_offset = 150;
 
+  if (!have_layout) {
+    // The file ends inside its settings (or a damaged length ran past its
+    // end): whatever cards it holds were not read, so it is not complete.
+    result.truncated = true;
+    book.host.MessageBox("The book file ends inside its settings; no card could be read from it.", "Vantry",
+                         MbIcon::Exclamation, MbButtons::Ok);
+  }
   std::uint16_t& counter = book.settings.card_key_counter;
   for (;;) {
     CardRef card = kNoCard;

@@ -165,8 +165,9 @@ Json BookToJson(Book& book, std::string_view tag) {
   return j;
 }
 
-bool BookFromJson(Book& book, const nlohmann::json& json, std::string& error) {
+bool BookFromJson(Book& book, const nlohmann::json& json, std::string& error, int* lossy) {
   error.clear();
+  if (lossy) *lossy = 0;
   if (!json.is_object()) {
     error = "the JSON must be an object with \"settings\" and \"cards\"\n";
     return false;
@@ -212,7 +213,11 @@ bool BookFromJson(Book& book, const nlohmann::json& json, std::string& error) {
       const int slot = SlotByLabel(label);
       if (slot < 0) fail(number, "unknown field \"" + label + "\"");
       else if (!value.is_string()) fail(number, "field \"" + label + "\" must be a text");
-      else stored = store.SetText(c, slot, Utf8ToCp1252(value.get<std::string>())) && stored;
+      else {
+        bool replaced = false;
+        stored = store.SetText(c, slot, Utf8ToCp1252(value.get<std::string>(), '?', &replaced)) && stored;
+        if (replaced && lossy) ++*lossy;
+      }
     }
     if (store.Card(c).len[kFirstName] <= 0) stored = store.SetText(c, kFirstName, " ") && stored;
     for (const char* key : {"mode", "flags"}) {

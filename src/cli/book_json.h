@@ -17,6 +17,8 @@ nlohmann::ordered_json BookToJson(Book& book, std::string_view tag);
 // Makes a book from its JSON form: settings not given keep their initial
 // values; cards are inserted in name order and get a card key when they have
 // none. False with `error` set when the JSON does not describe a book.
-bool BookFromJson(Book& book, const nlohmann::json& json, std::string& error);
+// `lossy` counts the card texts that held characters a card cannot store
+// (written as "?").
+bool BookFromJson(Book& book, const nlohmann::json& json, std::string& error, int* lossy = nullptr);
 
 }  // namespace vantry

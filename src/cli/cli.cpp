@@ -173,6 +173,13 @@ class CliBook {
            << " itself; nothing was written\n";
       return false;
     }
+    // A book another Vantry has open is no place for an export either.
+    long holder = 0;
+    const bool own = in_place && !path_.empty() && SameFile(target, path_);
+    if (!own && BookLock::HeldByAnother(target, &holder)) {
+      err_ << "vantry-cli: " << BookLock::InUseText(target, holder) << "; nothing was written\n";
+      return false;
+    }
     return true;
   }
 
@@ -203,7 +210,7 @@ class CliBook {
     if (cuts.empty()) return true;
     Reporter report(err_);
     for (const CardStore::TextCut& cut : cuts)
-      report.Say("texts cut", "card \"" + Cp1252ToUtf8(EntryText(book.store, cut.card)) + "\": " +
+      report.Say("texts cut", "card \"" + Cp1252ToUtf8(EntryText(book.store, cut.card).substr(0, 60)) + "\": " +
                                   std::string(SlotLabel(cut.slot)) + " cut from " + std::to_string(cut.length) +
                                   " to " + std::to_string(CardStore::kMaxText) + " bytes");
     report.Flush();
@@ -230,6 +237,9 @@ class CliBook {
         return true;
       case BookLock::Status::kBusy:
         break;
+      case BookLock::Status::kFailed:
+        err_ << "vantry-cli: cannot lock " << error << "; nothing was written\n";
+        return false;
     }
     err_ << "vantry-cli: " << BookLock::InUseText(path, holder) << '\n';
     return false;
@@ -289,10 +299,14 @@ int Build(const std::string& json_path, const std::string& out_path, Io& io) {
     return 1;
   }
   std::string error;
-  if (!BookFromJson(cli.book, json, error)) {
+  int lossy = 0;
+  if (!BookFromJson(cli.book, json, error, &lossy)) {
     io.err << "vantry-cli: " << json_path << ":\n" << error;
     return 1;
   }
+  if (lossy)
+    io.err << lossy << (lossy == 1 ? " text" : " texts")
+           << " held characters a card cannot store (now \"?\")\n";
   return cli.Save(out_path) ? 0 : 1;
 }
 

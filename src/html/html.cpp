@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "platform/ansi.h"
@@ -62,28 +63,33 @@ bool LooksLikeEmailAddress(std::string_view text) {
 }
 
 bool BodyTagIsSafe(std::string_view tag) {
-  auto lower = [](std::string_view t) {
-    std::string out(t);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-  };
-  const std::string t = lower(tag);
-  if (t.size() < 6 || t.rfind("<body", 0) != 0 || t.back() != '>') return false;
-  if (t[5] != '>' && !std::isspace(static_cast<unsigned char>(t[5]))) return false;
-  // One start tag: no other markup inside it.
-  if (t.find_first_of("<>", 1) != t.size() - 1) return false;
+  // A strict reading: "<body", then attributes, each a plain name with an
+  // optional value (quoted without that quote inside, or a bare word), then
+  // ">". Anything a browser could read another way is refused.
+  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  std::string t;
+  for (const char c : tag) t += lower(c);
+  if (t.rfind("<body", 0) != 0 || t.size() < 6 || t.back() != '>') return false;
   std::size_t i = 5;
   const std::size_t end = t.size() - 1;
-  while (i < end) {
-    while (i < end && (std::isspace(static_cast<unsigned char>(t[i])) || t[i] == '/')) ++i;
+  if (i < end && !space(t[i])) return false;
+  while (true) {
+    while (i < end && space(t[i])) ++i;
+    if (i == end) return true;
     const std::size_t name_start = i;
-    while (i < end && !std::isspace(static_cast<unsigned char>(t[i])) && t[i] != '=' && t[i] != '/') ++i;
+    if (!std::isalpha(static_cast<unsigned char>(t[i]))) return false;
+    while (i < end && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '-')) ++i;
     const std::string name = t.substr(name_start, i - name_start);
     if (name.rfind("on", 0) == 0) return false;  // an event handler
-    while (i < end && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
-    if (i >= end || t[i] != '=') continue;
-    ++i;
-    while (i < end && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    std::size_t j = i;
+    while (j < end && space(t[j])) ++j;
+    if (j == end || t[j] != '=') {
+      if (i < end && !space(t[i])) return false;  // a name runs straight into something else
+      continue;
+    }
+    i = j + 1;
+    while (i < end && space(t[i])) ++i;
     std::string value;
     if (i < end && (t[i] == '"' || t[i] == '\'')) {
       const char quote = t[i++];
@@ -91,18 +97,22 @@ bool BodyTagIsSafe(std::string_view tag) {
       if (close == std::string::npos || close >= end) return false;
       value = t.substr(i, close - i);
       i = close + 1;
+      if (i < end && !space(t[i])) return false;
     } else {
-      while (i < end && !std::isspace(static_cast<unsigned char>(t[i]))) value += t[i++];
+      while (i < end && !space(t[i])) {
+        if (std::string_view("\"'=<>`").find(t[i]) != std::string_view::npos) return false;
+        value += t[i++];
+      }
+      if (value.empty()) return false;
     }
     // No script, no embedded document, and no character reference that
     // could spell either.
     std::string squeezed;
     for (const char c : value)
       if (static_cast<unsigned char>(c) > 0x20) squeezed += c;
-    for (const char* bad : {"script:", "data:", "expression(", "&"})
+    for (const char* bad : {"script:", "data:", "expression(", "&", "<", ">"})
       if (squeezed.find(bad) != std::string::npos) return false;
   }
-  return true;
 }
 
 std::string SafeBodyTag(std::string_view tag) { return BodyTagIsSafe(tag) ? std::string(tag) : std::string("<body>"); }
@@ -235,8 +245,16 @@ std::string PageFileName(const CardStore& store, CardRef card) { return Cp1252To
 std::string PageLink(std::string_view file_name) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (const char c : file_name) {
+  // A browser drops blanks at either end of a link, so those are encoded.
+  const std::size_t first = file_name.find_first_not_of(' ');
+  const std::size_t last = file_name.find_last_not_of(' ');
+  for (std::size_t i = 0; i < file_name.size(); ++i) {
+    const char c = file_name[i];
     const auto b = static_cast<unsigned char>(c);
+    if (c == ' ' && (i < first || first == std::string_view::npos || i > last)) {
+      out += "%20";
+      continue;
+    }
     // Only what a browser would read otherwise: bytes beyond ASCII (it reads
     // a link as UTF-8), controls, and the delimiters '#', '?' and '%'. A
     // blank or a quote it reads as the file name (and HTML escapes quotes).
@@ -253,6 +271,7 @@ std::string PageLink(std::string_view file_name) {
 
 std::vector<std::string> SitePageNames(const Book& book, const std::string& main_path) {
   std::set<std::string> taken;
+  std::map<std::string, int> next_suffix;
   for (const char* own : {"framerow.htm", "ttitle.htm", "namelist.htm", "framecol.htm", "coltitle.htm",
                           "collist.htm", "indxonly.htm"})
     taken.insert(FoldName(own));
@@ -263,7 +282,10 @@ std::vector<std::string> SitePageNames(const Book& book, const std::string& main
     if (!IsVisible(store.Card(card))) continue;
     const std::string stem = Cp1252ToUtf8(PageStem(store, card));
     std::string name = stem + ".htm";
-    for (int n = 2; taken.count(FoldName(name)); ++n) name = stem + "~" + std::to_string(n) + ".htm";
+    // Each stem remembers its last suffix, so many cards with one key cost
+    // no more than one pass.
+    int& n = next_suffix[FoldName(stem)];
+    while (taken.count(FoldName(name))) name = stem + "~" + std::to_string(n = std::max(n, 1) + 1) + ".htm";
     taken.insert(FoldName(name));
     names.push_back(std::move(name));
   }

@@ -123,6 +123,15 @@ bool NameTemp(TempFile& t, const std::string& dir, const std::string& prefix) {
   return false;
 }
 
+// A file name short enough that a prefix and a suffix still fit the file
+// system's limit: a long one keeps its start and a hash of the whole.
+std::string ShortName(const std::string& name) {
+  if (name.size() <= 180) return name;
+  char hash[20];
+  std::snprintf(hash, sizeof hash, "~%016zx", std::hash<std::string>{}(name));
+  return name.substr(0, 160) + hash;
+}
+
 std::int64_t MtimeNs(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
@@ -208,8 +217,8 @@ bool ChangedSince(const std::string& path, const FileStamp& stamp) {
   if (exists != stamp.exists) return true;
   if (!exists) return false;
   if (static_cast<std::uint64_t>(st.st_size) != stamp.size) return true;
-  if (MtimeNs(st) == stamp.mtime_ns) return false;
-  // Touched, or rewritten with the same size: the bytes decide.
+  // The same size: the bytes decide, whatever the time says (a program may
+  // set the time back, or write twice within its resolution).
   const auto bytes = ReadWholeFile(path);
   return !bytes || std::hash<std::string_view>{}(*bytes) != stamp.hash;
 }
@@ -230,7 +239,7 @@ WriteFailure CheckWritable(const std::string& path) {
   return ::stat(target.c_str(), &st) == 0 ? Writability(target, st) : WriteFailure::kNone;
 }
 
-std::string TemporaryPrefix(const std::string& path) { return "." + NameOf(path) + ".vantry-tmp-"; }
+std::string TemporaryPrefix(const std::string& path) { return "." + ShortName(NameOf(path)) + ".vantry-tmp-"; }
 
 WriteResult SafeWriteFile(const std::string& path, std::string_view bytes, const WriteOptions& options) {
   WriteResult result;
@@ -242,6 +251,12 @@ WriteResult SafeWriteFile(const std::string& path, std::string_view bytes, const
   const std::string target = FollowLinks(path);
   const std::string dir = DirOf(target);
   const std::string prefix = TemporaryPrefix(target);
+
+  // Still a link after following: a loop, or one that cannot be read. Writing
+  // would replace the link itself.
+  struct stat link {};
+  if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    return fail(WriteFailure::kNotRegular, Reason(path, ELOOP));
 
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -266,13 +281,13 @@ WriteResult SafeWriteFile(const std::string& path, std::string_view bytes, const
   if (exists) {
     struct stat made {};
     ::fstat(temp.fd, &made);
-    if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) && ::fchown(temp.fd, st.st_uid, st.st_gid) != 0 &&
-        made.st_uid != st.st_uid) {
-      // Only the group could not be kept when the owner is already the same;
-      // a book that would change hands is refused.
+    if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) && ::fchown(temp.fd, st.st_uid, st.st_gid) != 0) {
+      // A file that would change hands, or lose its group (and with it the
+      // access of the group's members), is not replaced.
       const int err = errno;
       discard();
-      return fail(WriteFailure::kOwner, Reason(path + ": the new file could not keep the owner of the old one", err));
+      return fail(WriteFailure::kOwner,
+                  Reason(path + ": the new file could not keep the owner and group of the old one", err));
     }
     // fchown clears set-id bits; the mode is set after it.
     ::fchmod(temp.fd, st.st_mode & 07777);
@@ -320,7 +335,7 @@ BookLock& BookLock::operator=(BookLock&& other) noexcept {
 
 std::string BookLock::LockPath(const std::string& book_path) {
   const std::string target = FollowLinks(book_path);
-  return (fs::path(DirOf(target)) / ("." + NameOf(target) + ".lock")).string();
+  return (fs::path(DirOf(target)) / ("." + ShortName(NameOf(target)) + ".lock")).string();
 }
 
 std::string BookLock::InUseText(const std::string& path, long holder) {
@@ -335,7 +350,12 @@ BookLock::Status BookLock::Acquire(const std::string& path, long* holder, std::s
     const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
       SetError(error, lock_path);
-      return Status::kUnavailable;
+      // A folder nobody may write in, or none at all, is no reason to stop: no Vantry
+      // can save a book there either. Anything else (a link or a folder in
+      // the lock file's place) might hide another writer.
+      return errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOENT || errno == ENOTDIR
+                 ? Status::kUnavailable
+                 : Status::kFailed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int err = errno;
@@ -370,6 +390,19 @@ BookLock::Status BookLock::Acquire(const std::string& path, long* holder, std::s
   }
   if (error) *error = lock_path + ": the lock file keeps changing";
   return Status::kBusy;
+}
+
+bool BookLock::HeldByAnother(const std::string& path, long* holder) {
+  const int fd = ::open(LockPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;  // no lock file: nobody holds the book
+  bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (held && holder) {
+    char buf[32] = {};
+    const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    *holder = n > 0 ? std::strtol(buf, nullptr, 10) : 0;
+  }
+  ::close(fd);
+  return held;
 }
 
 void BookLock::Release() {

@@ -105,7 +105,7 @@ std::string TemporaryPrefix(const std::string& path);
 // next one; the file holds the holder's pid for the message.
 class BookLock {
  public:
-  enum class Status { kHeld, kBusy, kUnavailable };
+  enum class Status { kHeld, kBusy, kUnavailable, kFailed };
 
   BookLock() = default;
   ~BookLock() { Release(); }
@@ -117,13 +117,17 @@ class BookLock {
   // Takes the lock of the book at `path` without waiting. kBusy: another
   // process holds it (`holder` is its pid, or 0 when unknown). kUnavailable:
   // no lock file can be made there (a read-only folder), so no Vantry can
-  // write the book there either; `error` says why.
+  // write the book there either; `error` says why. kFailed: the lock file
+  // cannot be used (a link or a folder in its place).
   Status Acquire(const std::string& path, long* holder = nullptr, std::string* error = nullptr);
   void Release();
   bool held() const { return fd_ >= 0; }
   const std::string& book() const { return book_; }
 
   static std::string LockPath(const std::string& book_path);
+  // True when another process holds the lock of the book at `path` (an
+  // output file that is a book open elsewhere); `holder` is its pid.
+  static bool HeldByAnother(const std::string& path, long* holder = nullptr);
   // "BOOK is in use by another Vantry (pid N)", as every caller words it.
   static std::string InUseText(const std::string& path, long holder);
 

@@ -150,7 +150,7 @@ ImportResult ImportTextFile(Book& book, const std::string& path, const std::func
     const int before = book.store.CountAll();
     const LoadResult loaded = LoadBook(book, path, true, false);
     result.cards = book.store.CountAll() - before;
-    if (loaded.status != LoadStatus::kOk) result.stop = ImportStop::kBookNotRead;
+    if (!loaded.Complete()) result.stop = ImportStop::kBookNotRead;  // a book read in part stopped early
     return result;
   }
   const auto bytes = ReadWholeFile(path);

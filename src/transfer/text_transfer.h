@@ -17,7 +17,7 @@ enum class ImportStop {
   kLastNameMissing,   // a record without a Last_Name ended the import
   kLineTooLong,       // a line of 3071 characters or more ended the import
   kOutOfMemory,       // the arena ran out
-  kBookNotRead,       // a book file named for import could not be read
+  kBookNotRead,       // a book file named for import could not be read, or not whole
 };
 
 struct ImportResult {

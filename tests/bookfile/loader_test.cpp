@@ -281,8 +281,9 @@ TEST(Loader, DamagedFiles) {
 
   const Case cases[] = {
       {"empty file", "", LoadStatus::kNotRecognized, 0, false},
-      {"tag only", "V001", LoadStatus::kOk, 0, false},
-      {"ends inside header", good.substr(0, 700), LoadStatus::kOk, 0, false},
+      // A file that ends inside its settings read no card: not complete.
+      {"tag only", "V001", LoadStatus::kOk, 0, true},
+      {"ends inside header", good.substr(0, 700), LoadStatus::kOk, 0, true},
       {"ends inside first card image", good.substr(0, head.size() + 4 + 100), LoadStatus::kOk, 0, true},
       {"ends inside last text", good.substr(0, good.size() - 1), LoadStatus::kOk, 1, true},
       {"record size 0", with_layout(0, 27), LoadStatus::kNotRecognized, 0, false},
@@ -291,7 +292,7 @@ TEST(Loader, DamagedFiles) {
       {"slot count 0", with_layout(182, 0), LoadStatus::kOk, 1, true},  // its texts read as a torn image
       {"negative length", neg, LoadStatus::kOk, 1, false},
       {"length beyond file", big, LoadStatus::kOk, 0, true},
-      {"header texts too long", long_header.str(), LoadStatus::kOk, 0, false},
+      {"header texts too long", long_header.str(), LoadStatus::kOk, 0, true},  // its last length runs past the end
   };
   for (const Case& c : cases) {
     ScriptedHost host;

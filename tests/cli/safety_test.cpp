@@ -233,6 +233,15 @@ TEST_F(SafetyTest, AStaleLockNeverBlocks) {
   EXPECT_NE(busy.err.find("is in use by another Vantry (pid " + std::to_string(::getpid()) + ")"), std::string::npos)
       << busy.err;
   EXPECT_EQ(CardsIn("b.vnt"), 3);
+  // Nor is a book open elsewhere the target of an export or a conversion.
+  MakeBook("other.vnt", 1);
+  const std::string before = Read("b.vnt");
+  for (const char* command : {"export", "vcard-export", "convert"}) {
+    const Outcome o = Cli({command, "@other.vnt", "@b.vnt"});
+    EXPECT_EQ(o.code, 1) << command;
+    EXPECT_NE(o.err.find("is in use by another Vantry"), std::string::npos) << o.err;
+    EXPECT_EQ(Read("b.vnt"), before) << command;
+  }
 }
 
 // A save keeps what the file was: owner, group and mode, the link it was
@@ -293,6 +302,16 @@ TEST_F(SafetyTest, SavingKeepsWhatTheFileWas) {
   EXPECT_EQ(CardsIn("real/b.vnt"), 5);
   EXPECT_EQ(CardsIn("other.vnt"), 4);
 
+  // A loop of links is not replaced by a file; a long name still saves.
+  fs::create_symlink("loop2", Path("loop1"));
+  fs::create_symlink("loop1", Path("loop2"));
+  EXPECT_EQ(Cli({"export", "@b.vnt", "@loop1"}).code, 1);
+  EXPECT_TRUE(fs::is_symlink(Path("loop1")));
+  const std::string long_name(240, 'x');
+  EXPECT_EQ(Cli({"convert", "@b.vnt", "@" + long_name}).code, 0);
+  EXPECT_EQ(Cli({"import", "@" + long_name, "@data.txt"}).code, 0);
+  EXPECT_EQ(CardsIn(long_name), 6);
+
   // A temporary file a killed save left is removed by the next save.
   Write("real/.b.vnt.vantry-tmp-12345-0", "half a book");
   ASSERT_EQ(Cli({"import", "@b.vnt", "@data.txt"}).code, 0);
@@ -346,6 +365,17 @@ TEST_F(SafetyTest, APartlyReadBookIsNotWrittenOver) {
   const Outcome o = Cli({"import", "@cut.vnt", "@data.txt"});
   EXPECT_NE(o.err.find("was not read completely: 19 cards were read"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("--out NEWBOOK"), std::string::npos) << o.err;
+  // A damaged settings length runs past the end: no card read, not complete.
+  std::string damaged = whole;
+  damaged[4] = '\xFF';
+  damaged[5] = '\xFF';
+  Write("damaged.vnt", damaged);
+  EXPECT_EQ(Cli({"mapping", "@damaged.vnt", "--usa"}).code, 1);
+  EXPECT_EQ(Read("damaged.vnt"), damaged);
+  // A book read in part and added by an import stops it early.
+  const Outcome added = Cli({"import", "@b.vnt", "@cut.vnt"});
+  EXPECT_EQ(added.code, 1) << added.err;
+  EXPECT_EQ(CardsIn("b.vnt"), 39);
   const Outcome saved = Cli({"import", "@cut.vnt", "@data.txt", "--out", "@rescued.vnt"});
   EXPECT_EQ(saved.code, 1);  // written, but the book was not read whole
   EXPECT_EQ(CardsIn("rescued.vnt"), 20);

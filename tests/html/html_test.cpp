@@ -287,6 +287,11 @@ TEST(BodyTags, OnlyOnePlainBodyStartTagStaysMarkup) {
       {"<body style=\"background:url(data:image/svg+xml,x)\">", false},
       {"<script>alert(1)</script>", false},
       {"<bodyx>", false},
+      {"<body =\"x onload=document.title=1337//\">", false},
+      {"<body a/=\"x onload=alert(1)//\">", false},
+      {"<body bgcolor=\"red\"onload=alert(1)>", false},
+      {"<body bgcolor=red/>", true},  // the value is "red/"
+      {"<body\tbgcolor=red>", true},
       {"", false},
   };
   for (const auto& c : cases) {
@@ -364,6 +369,8 @@ TEST_F(SiteTest, PageNamesNeverCollide) {
   EXPECT_EQ(PageLink("a b#c%d?.htm"), "a b%23c%25d%3F.htm");
   EXPECT_EQ(PageLink("a\"<b>.htm"), "a&quot;&lt;b&gt;.htm");
   EXPECT_EQ(PageLink("o'Br9999.htm"), "o'Br9999.htm");
+  EXPECT_EQ(PageLink(" Smith .htm"), "%20Smith .htm");
+  EXPECT_EQ(PageLink("de V0007.htm"), "de V0007.htm");
 }
 
 }  // namespace
