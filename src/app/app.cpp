@@ -4,7 +4,9 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyle>
@@ -40,8 +42,10 @@ const std::vector<FileFilter> kDatabaseFilters = {{"Database Files (*.VNT)", "*.
 const std::vector<FileFilter> kSiblingFilters = {{"Database Files (*.LRB)", "*.LRB"}, {"All Files (*.*)", "*"}};
 const std::vector<FileFilter> kWebPageFilters = {{"Web Pages (*.htm *.html)", "*.htm *.html"}, {"All Files (*)", "*"}};
 const std::vector<FileFilter> kVCardFilters = {{"vCard Files (*.vcf)", "*.vcf"}, {"All Files (*.*)", "*"}};
-const std::vector<FileFilter> kTextFilters = {
-    {"Text Files (*.DMP)", "*.DMP"}, {"Database Files(*.VNT)", "*.VNT"}, {"All Files (*.*)", "*"}};
+const std::vector<FileFilter> kTextFilters = {{"Text Files (*.DMP)", "*.DMP"},
+                                              {"Database Files(*.VNT)", "*.VNT"},
+                                              {"Text Files (*.txt *.csv)", "*.txt *.csv"},
+                                              {"All Files (*)", "*"}};
 
 // A dialog that only closes: OK and Cancel end it.
 class CloseOnlyProc : public DialogProc {
@@ -295,6 +299,7 @@ void App::RepaintAfter(const std::function<void()>& action) {
   const bool popup = click_->popup_open();
   action();
   ReportCuts();
+  if (!ended) UpdateFocusBox();
   if (!ended && (host_.modal_count != modals || (popup && !click_->popup_open()))) RequestPaint();
 }
 
@@ -308,6 +313,75 @@ void App::OnLButtonDblClk(int x, int y) {
   const bool in_y = (y >= 50 && y <= 180) || (y >= 190 && y <= 320);
   if (ended || !in_x || !in_y || book_.store.current() == kNoCard) return;
   RepaintAfter([&] { EditCurrent(); });
+}
+
+bool App::OnKey(const QKeyEvent& key) {
+  if (ended || book_.store.current() == kNoCard) return false;
+  const Qt::KeyboardModifiers mods = key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+  std::function<void()> action;
+  using Move = ClickHandler::Move;
+  auto move = [this](Move m) { return [this, m] { click_->MoveBy(m); }; };
+  if (mods == Qt::NoModifier) {
+    switch (key.key()) {
+      case Qt::Key_Down: case Qt::Key_Right: action = move(Move::kNextCard); break;
+      case Qt::Key_Up: case Qt::Key_Left: action = move(Move::kPreviousCard); break;
+      case Qt::Key_PageDown: action = move(Move::kNextSheet); break;
+      case Qt::Key_PageUp: action = move(Move::kPreviousSheet); break;
+      case Qt::Key_Home: action = move(Move::kFirstCard); break;
+      case Qt::Key_End: action = move(Move::kLastCard); break;
+      case Qt::Key_Return: case Qt::Key_Enter: action = [this] { EditCurrent(); }; break;
+      default:
+        if (key.text().size() == 1 && key.text()[0].isLetter() && key.text()[0].unicode() < 128) {
+          const char letter = static_cast<char>(key.text()[0].toLatin1());
+          action = [this, letter] { click_->Letter(letter); };
+        }
+    }
+  }
+  if (!action) return false;
+  RepaintAfter([&] {
+    if (!click_->ClosePopup()) action();
+  });
+  UpdateFocusBox();
+  return true;
+}
+
+std::vector<std::pair<std::string, std::function<void()>>> App::CardActions() {
+  std::vector<std::pair<std::string, std::function<void()>>> items;
+  const CardRef card = book_.store.current();
+  if (card == kNoCard) return items;
+  items.push_back({"&Edit...", [this] { OnCommand(kCmdEdit); }});
+  items.push_back({"&Delete", [this] { OnCommand(kCmdDelete); }});
+  if (book_.store.Card(card).len[kEmail] > 0)
+    items.push_back({"Copy E-&mail Address", [this] {
+                       const CardRef c = book_.store.current();
+                       if (c != kNoCard) host_.SetClipboardText(book_.store.Text(c, kEmail));
+                     }});
+  if (book_.store.Card(card).len[kNote] > 0)
+    items.push_back({"Show &Note", [this] { RepaintAfter([this] { click_->ShowNote(); }); }});
+  return items;
+}
+
+void App::OnContextMenu(const QPoint& global, bool from_keyboard) {
+  if (ended) return;
+  QMenu menu(window_.get());
+  const auto items = CardActions();
+  if (items.empty()) return;
+  for (const auto& [label, run] : items) menu.addAction(QString::fromStdString(label), run);
+  // From the keyboard the menu opens on the current card, not where the pointer is.
+  QPoint at = global;
+  if (from_keyboard) {
+    const int slot = view_->current_slot;
+    at = window_->canvas().mapToGlobal(QPoint(view_->BoxLeft(slot) + 20, view_->BoxTop(slot) + 20));
+  }
+  menu.exec(at);
+}
+
+void App::UpdateFocusBox() {
+  const CardRef card = book_.store.current();
+  const int slot = view_->current_slot;
+  window_->canvas().SetFocusBox(card == kNoCard ? QRect()
+                                                : QRect(view_->BoxLeft(slot), view_->BoxTop(slot), CardView::kBoxWidth,
+                                                        CardView::kRowHeight * view_->Rows()));
 }
 
 void App::OnCommand(int id) {
@@ -685,7 +759,7 @@ bool App::MergeSibling() {
 }
 
 void App::ImportVCard() {
-  const std::optional<std::string> chosen = AskFile(false, kVCardFilters, "", "", "vcf");
+  const std::optional<std::string> chosen = AskFile(false, kVCardFilters, "Import vCard", "", "vcf");
   if (!chosen) return;
   VCardResult result;
   {

@@ -47,6 +47,10 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   bool OnClose() override;
   void OnLButtonUp(int x, int y, bool shift, bool control) override;
   void OnLButtonDblClk(int x, int y) override;
+  bool OnKey(const QKeyEvent& key) override;
+  void OnContextMenu(const QPoint& global, bool from_keyboard) override;
+  // The current card's actions as the context menu offers them: label and command.
+  std::vector<std::pair<std::string, std::function<void()>>> CardActions();
 
   // NamePanelHost
   void PanelAdd() override;
@@ -91,6 +95,8 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   // Runs the paint request now instead of waiting for the event loop.
   void PaintNow();
   void RequestPaint();
+  // Frames the current card while the binder has the keyboard focus.
+  void UpdateFocusBox();
   std::string Title() const;
   // The book is open read-only: another Vantry holds its lock.
   bool read_only() const { return read_only_; }

@@ -1,5 +1,6 @@
 #include "click/click.h"
 
+#include "platform/ansi.h"
 #include "view/name_search.h"
 
 namespace vantry {
@@ -21,13 +22,7 @@ void ClickHandler::OnMainWindowClick(int x, int y) {
   const BookSettings& settings = book_.settings;
   const ClickTargets& t = view_.targets;
   if (card != kNoCard) {
-    if (settings.display[kShowNote].shown && t.notes.Hit(x, y)) {
-      const PopupMetrics m = host_.Metrics();
-      host_.OpenPopup(store.Text(card, kNote), 13 * m.average_char_width, 8 * m.char_height,
-                      m.scroll_bar_width + 46 * m.average_char_width, 5 * m.char_height - m.char_height / 2, true, 2);
-      popup_open_ = true;
-      return;
-    }
+    if (settings.display[kShowNote].shown && t.notes.Hit(x, y)) return ShowNote();
     if (t.fax_tag.Hit(x, y)) return NumberPopup(kFax, t.fax_tag);
     if (t.work_tag.Hit(x, y)) return NumberPopup(kWorkPhone, t.work_tag);
     if (t.cell_tag.Hit(x, y)) return NumberPopup(kCellPhone, t.cell_tag);
@@ -44,17 +39,66 @@ void ClickHandler::OnMainWindowClick(int x, int y) {
     if (y >= 190 && y <= 320) return view_.SelectSlot(3);
   }
   if (y < 10 || y > 26) return;
-  if (x >= 273 && x <= 293) {
-    NextSheet();
-  } else if (x >= 249 && x <= 269) {
-    if (view_.current_slot < 3) view_.SelectSlot(view_.current_slot + 1);
-    else NextSheet();
-  } else if (x >= 199 && x <= 219) {
-    PreviousSheet();
-  } else if (x >= 223 && x <= 243) {
-    if (view_.current_slot > 0) view_.SelectSlot(view_.current_slot - 1);
-    else StepBack();
+  if (x >= 273 && x <= 293) MoveBy(Move::kNextSheet);
+  else if (x >= 249 && x <= 269) MoveBy(Move::kNextCard);
+  else if (x >= 199 && x <= 219) MoveBy(Move::kPreviousSheet);
+  else if (x >= 223 && x <= 243) MoveBy(Move::kPreviousCard);
+}
+
+void ClickHandler::ShowNote() {
+  const CardRef card = book_.store.current();
+  if (card == kNoCard) return;
+  const PopupMetrics m = host_.Metrics();
+  host_.OpenPopup(book_.store.Text(card, kNote), 13 * m.average_char_width, 8 * m.char_height,
+                  m.scroll_bar_width + 46 * m.average_char_width, 5 * m.char_height - m.char_height / 2, true, 2);
+  popup_open_ = true;
+}
+
+void ClickHandler::MoveBy(Move move) {
+  if (book_.store.current() == kNoCard) return;
+  const CardStore& store = book_.store;
+  switch (move) {
+    case Move::kNextSheet: return NextSheet();
+    case Move::kPreviousSheet: return PreviousSheet();
+    case Move::kNextCard:
+      if (view_.current_slot < 3 && view_.sheet[static_cast<std::size_t>(view_.current_slot + 1)] != kNoCard)
+        return view_.SelectSlot(view_.current_slot + 1);
+      return NextSheet();
+    case Move::kPreviousCard:
+      if (view_.current_slot > 0) return view_.SelectSlot(view_.current_slot - 1);
+      return StepBack();
+    case Move::kFirstCard: {
+      CardRef c = store.First();
+      while (c != kNoCard && !IsVisible(store.Card(c))) c = store.Next(c);
+      if (c == kNoCard) return;
+      book_.store.set_current(c);
+      return ShowFromCurrent(true);
+    }
+    case Move::kLastCard: {
+      // The last sheet: the last visible card in its last slot.
+      CardRef last = store.Last();
+      while (last != kNoCard && !IsVisible(store.Card(last))) last = store.Prev(last);
+      if (last == kNoCard) return;
+      CardRef start = last;
+      int slot = 0;
+      for (CardRef c = store.Prev(last); c != kNoCard && slot < 3; c = store.Prev(c))
+        if (IsVisible(store.Card(c))) start = c, ++slot;
+      book_.store.set_current(start);
+      view_.ShowSheet(start);
+      view_.SelectSlot(slot);
+      host_.SelectEntry(EntryText(store, last));
+      return;
+    }
   }
+}
+
+void ClickHandler::Letter(char letter) {
+  if (book_.store.current() == kNoCard) return;
+  letter = AnsiUpper(letter);
+  if (letter < 'A' || letter > 'Z') return;
+  // The tabs are 21 pixels apart, A to M on the left and N to Z on the right.
+  const int row = letter <= 'M' ? letter - 'A' : letter - 'N';
+  LetterTab(letter <= 'M' ? 8 : 488, 49 + 21 * row + 10);
 }
 
 // Letter strips: A to M on the left, N to Z on the right, 21 pixels a row.

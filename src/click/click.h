@@ -43,6 +43,14 @@ class ClickHandler {
   bool ClosePopup();
   bool popup_open() const { return popup_open_; }
 
+  // The keyboard's ways through the binder, each as its button or tab does.
+  enum class Move { kNextCard, kPreviousCard, kNextSheet, kPreviousSheet, kFirstCard, kLastCard };
+  void MoveBy(Move move);
+  // A letter key jumps as that letter's tab does.
+  void Letter(char letter);
+  // The current card's note in the notes popup (the context menu's "Show Note").
+  void ShowNote();
+
  private:
   bool LetterTab(int x, int y);
   void ShowFromCurrent(bool by_entry_text);

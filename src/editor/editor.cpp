@@ -29,7 +29,7 @@ DialogTemplate MakeForm(bool usa) {
   edit(167, 205, 15, 38, 12, kAutoHScroll);
   label("I. D.", 245, 3, 30);
   edit(165, 245, 15, 56, 12, kStyleNone);
-  edit(1116, 278, 0, 32, 12, kAutoHScroll | kReadOnly);
+  edit(1116, 262, 1, 42, 12, kAutoHScroll | kReadOnly);  // inside the form's edge
   label(usa ? "EMail Adr." : "Email Adr.", 3, 37, 38);
   edit(1117, 42, 35, 151, 12, kAutoHScroll);
   label("URL", 3, 53, 38);
@@ -60,12 +60,13 @@ DialogTemplate MakeForm(bool usa) {
   edit(153, 217, 103, 80, 12, kStyleNone);
   label("FAX", 170, 117, 46);
   edit(152, 217, 115, 80, 12, kStyleNone);
-  label("Birthday", 58, 138, 38);
-  edit(173, 58, 148, 34, 12, kStyleNone);
-  label("Entry Date", 98, 138, 40);
-  edit(163, 98, 148, 34, 12, kStyleNone);
-  label("Flags", 138, 138, 40);
-  edit(160, 138, 148, usa ? 46 : 56, 12, kStyleNone);
+  // Wide enough for "12/31/1999".
+  label("Birthday", 52, 138, 44);
+  edit(173, 52, 148, 46, 12, kStyleNone);
+  label("Entry Date", 100, 138, 44);
+  edit(163, 100, 148, 46, 12, kStyleNone);
+  label("Flags", 148, 138, 40);
+  edit(160, 148, 148, usa ? 46 : 56, 12, kStyleNone);
   label("Note", 7, 161, 30);
   edit(kNoteControl, 7, 170, 297, 36, kMultiline | kWantReturn);
   c.push_back({kEditorOk, ControlKind::kPushButton, "OK", 216, 134, 40, 14, kDefaultButton});

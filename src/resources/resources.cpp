@@ -16,27 +16,27 @@ const std::vector<int> kBookCommands = {kCmdSave,       kCmdSaveAs,       kCmdHt
 const std::vector<MenuPopup>& LorbinMenu() {
   static const std::vector<MenuPopup> menu = {
       {"&File",
-       {{"New\tCtrl+N", kCmdNew},
-        {"Open...\tCtrl+O", kCmdOpen},
-        {"Save\tCtrl+S", kCmdSave},
+       {{"&New\tCtrl+N", kCmdNew},
+        {"&Open...\tCtrl+O", kCmdOpen},
+        {"&Save\tCtrl+S", kCmdSave},
         {"Save &As...", kCmdSaveAs},
         {"", 0},
-        {"Write Html Active Record...", kCmdHtmlRecord},
-        {"Write Html Frame Col. Style...", kCmdHtmlFrameCol},
-        {"Write Html Frame Row Style...", kCmdHtmlFrameRow},
-        {"Write Html Simple Style...", kCmdHtmlSimple},
+        {"Write Html Active &Record...", kCmdHtmlRecord},
+        {"Write Html Frame &Col. Style...", kCmdHtmlFrameCol},
+        {"Write Html Frame Ro&w Style...", kCmdHtmlFrameRow},
+        {"Write Html Si&mple Style...", kCmdHtmlSimple},
         {"", 0},
-        {"Import Ascii File...", kCmdImportText},
-        {"Import Lorbin...", kCmdImportLorbin},
-        {"Export...", kCmdExport},
-        {"Import vCard...", kCmdImportVCard},
-        {"Export vCard...", kCmdExportVCard},
+        {"&Import Ascii File...", kCmdImportText},
+        {"Import &Lorbin...", kCmdImportLorbin},
+        {"&Export...", kCmdExport},
+        {"Import &vCard...", kCmdImportVCard},
+        {"Ex&port vCard...", kCmdExportVCard},
         {"", 0},
-        {"E&xit", kCmdExit}}},
-      {"&Edit", {{"Add ...\tCtrl+A", kCmdAdd}, {"&Delete\tDel", kCmdDelete}, {"Edit ...\tCtrl+E", kCmdEdit}}},
-      {"&Options", {{"Display...", kCmdDisplay}, {"Mode (US / International)...", kCmdMode}}},
-      {"F&ind", {{"Find...\tCtrl+F", kCmdFind}, {"Find All\tCtrl+L", kCmdFindAll}}},
-      {"&Help", {{"&Help Index", kCmdHelpIndex}, {"About Vantry", kCmdAbout}}},
+        {"E&xit\tCtrl+Q", kCmdExit}}},
+      {"&Edit", {{"&Add ...\tCtrl+A", kCmdAdd}, {"&Delete\tDel", kCmdDelete}, {"&Edit ...\tCtrl+E", kCmdEdit}}},
+      {"&Options", {{"&Display...", kCmdDisplay}, {"&Mode (US / International)...", kCmdMode}}},
+      {"F&ind", {{"&Find...\tCtrl+F", kCmdFind}, {"Find &All\tCtrl+L", kCmdFindAll}}},
+      {"&Help", {{"&Help Index", kCmdHelpIndex}, {"&About Vantry", kCmdAbout}}},
   };
   return menu;
 }
@@ -47,7 +47,7 @@ const std::vector<Accelerator>& SpeedKeys() {
       {"Ctrl+A", kCmdAdd},          {"Ctrl+E", kCmdEdit},     {"Ctrl+F", kCmdFind},
       {"Ctrl+H", kCmdHtmlFrameRow}, {"Ctrl+L", kCmdFindAll},  {"Ctrl+N", kCmdNew},
       {"Ctrl+O", kCmdOpen},         {"Ctrl+S", kCmdSave},     {"Ctrl+T", kCmdHtmlRecord},
-      {"Del", kCmdDelete},
+      {"Del", kCmdDelete},          {"Ctrl+Q", kCmdExit},
   };
   return keys;
 }

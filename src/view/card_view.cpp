@@ -3,7 +3,6 @@
 namespace vantry {
 namespace {
 
-constexpr int kRowHeight = 20;
 
 void Line(DrawContext& dc, int x1, int y1, int x2, int y2) {
   dc.MoveTo(x1, y1);

@@ -39,6 +39,7 @@ struct ClickTargets {
 class CardView {
  public:
   static constexpr int kBoxWidth = 197;
+  static constexpr int kRowHeight = 20;
 
   CardView(Book& book, DrawContext& dc) : book_(book), dc_(dc) {}
 

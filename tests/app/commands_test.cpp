@@ -1,4 +1,7 @@
+#include <QLineEdit>
 #include <QTest>
+
+#include "platform/qt/qt_dialog.h"
 
 #include "app_fixture.h"
 #include "resources/resources.h"
@@ -255,14 +258,28 @@ TEST_F(CommandsTest, GreyedCommandsIgnoreTheirKeys) {
   QTest::keyClick(&app->window(), Qt::Key_Delete);
   EXPECT_TRUE(host.file_requests.empty());
   EXPECT_TRUE(host.messages.empty());
-  // With a book the same key works, also while the name field has the focus.
+  // With a book the key works on the binder; in the name field the keys
+  // that edit text edit the text, and the other accelerators still work.
   host.file_answers = {(dir / "demo.vnt").string()};
   QTest::keyClick(&app->window(), Qt::Key_O, Qt::ControlModifier);
   ASSERT_EQ(app->book().store.CountAll(), 1);
-  QWidget* focus = QApplication::focusWidget();
-  ASSERT_NE(focus, nullptr);
+  auto* field = app->panel_dialog()->findChild<QLineEdit*>();
+  ASSERT_NE(field, nullptr);
+  field->setFocus();
+  field->setText("Demo");
+  field->setCursorPosition(0);
+  host.messages.clear();
+  QTest::keyClick(field, Qt::Key_Delete);
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_TRUE(host.problems.empty());  // no card form opened
+  EXPECT_EQ(field->text(), QStringLiteral("emo"));
+  EXPECT_EQ(field->selectedText(), QStringLiteral("emo"));
+  EXPECT_EQ(app->book().store.CountAll(), 1);
+
+  app->window().canvas().setFocus();
   host.answers = {MbResult::No};
-  QTest::keyClick(focus, Qt::Key_Delete);
+  QTest::keyClick(&app->window().canvas(), Qt::Key_Delete);
   ASSERT_FALSE(host.messages.empty());
   EXPECT_EQ(host.messages.back().text, "Delete This Record?\nDemo, D");
 }

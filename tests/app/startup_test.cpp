@@ -2,6 +2,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QApplication>
+#include <set>
 
 #include "app_fixture.h"
 #include "resources/resources.h"
@@ -122,8 +123,19 @@ TEST_F(AppTest, MenuAndAccelerators) {
   Start();
   EXPECT_EQ(app->window().Action(kCmdHtmlFrameRow)->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
   EXPECT_EQ(app->window().Action(kCmdDelete)->shortcut(), QKeySequence(QKeySequence::Delete));
-  EXPECT_EQ(app->window().Action(kCmdSave)->text(), QStringLiteral("Save"));
+  EXPECT_EQ(app->window().Action(kCmdSave)->text(), QStringLiteral("&Save"));
   EXPECT_EQ(app->window().Action(kCmdSaveAs)->text(), QStringLiteral("Save &As..."));
+  EXPECT_EQ(app->window().Action(kCmdExit)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+  // Every item has an access letter, none twice in one menu.
+  for (const auto& popup : LorbinMenu()) {
+    std::set<char> letters;
+    for (const auto& item : popup.items) {
+      if (item.text.empty()) continue;
+      const std::size_t amp = item.text.find('&');
+      ASSERT_NE(amp, std::string_view::npos) << item.text;
+      EXPECT_TRUE(letters.insert(static_cast<char>(std::tolower(item.text[amp + 1]))).second) << item.text;
+    }
+  }
   int items = 0;
   for (const auto& popup : LorbinMenu()) items += static_cast<int>(popup.items.size());
   EXPECT_EQ(items, 15 + 2 + 3 + 2 + 2 + 2);  // the File menu carries the two vCard commands too

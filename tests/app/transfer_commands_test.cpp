@@ -77,7 +77,7 @@ TEST_F(TransferCommandsTest, ImportExportAndMerge) {
   host.file_answers = {(dir / "cards.dmp").string()};
   app->OnCommand(kCmdImportText);
   EXPECT_TRUE(host.problems.empty());
-  EXPECT_EQ(host.file_requests.back().patterns, (std::vector<std::string>{"*.DMP", "*.VNT", "*"}));
+  EXPECT_EQ(host.file_requests.back().patterns, (std::vector<std::string>{"*.DMP", "*.VNT", "*.txt *.csv", "*"}));
   EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Adams, Ann", "Smith, John", "Young", "Zed, Zoe"}));
   EXPECT_TRUE(app->dirty);
   EXPECT_EQ(Title(), "Address File - " + book + "  ( 4 )");
@@ -134,7 +134,7 @@ TEST_F(TransferCommandsTest, MergeIntoEmptyBook) {
 
 TEST_F(TransferCommandsTest, VCardCommands) {
   StartWithBook();
-  EXPECT_EQ(app->window().Action(kCmdImportVCard)->text(), QStringLiteral("Import vCard..."));
+  EXPECT_EQ(app->window().Action(kCmdImportVCard)->text(), QStringLiteral("Import &vCard..."));
   host.file_answers = {(dir / "all").string()};
   app->OnCommand(kCmdExportVCard);
   EXPECT_EQ(host.messages.back().text, "2 cards were written.");

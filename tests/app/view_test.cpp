@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QTest>
+
+#include "editor/editor.h"
 
 #include "app_fixture.h"
 #include "resources/resources.h"
@@ -394,6 +397,54 @@ TEST_F(ViewTest, TheLetterTabAndTheListAgree) {
   EXPECT_EQ(Current(), "Smith, Abigail");
   Dialog* d = app->panel().dialog();
   EXPECT_EQ(d->GetItemText(kPanelList, d->GetCurSel(kPanelList)), "Smith, Abigail");
+}
+
+}  // namespace
+}  // namespace vantry::testing
+
+namespace vantry::testing {
+namespace {
+
+// With the keyboard focus on the binder, each key moves as its button or
+// tab does (the cards in list order: Adams, Carter, Davis, Evans, Ford,
+// Grant, Hayes, Irwin, Jones, Kline).
+TEST_F(ViewTest, KeysMoveThroughTheBook) {
+  StartTen();
+  app->window().show();
+  QApplication::setActiveWindow(&app->window());
+  QWidget& binder = app->window().canvas();
+  binder.setFocus();
+  const struct {
+    int key;
+    const char* current;
+  } steps[] = {
+      {Qt::Key_Down, "Carter, C"},    {Qt::Key_Right, "Davis, D"},   {Qt::Key_Down, "Evans, E"},
+      {Qt::Key_Down, "Ford, F"},      {Qt::Key_Up, "Evans, E"},      {Qt::Key_Left, "Davis, D"},
+      {Qt::Key_PageDown, "Ford, F"},  {Qt::Key_PageUp, "Adams, A"},  {Qt::Key_End, "Kline, K"},
+      {Qt::Key_Home, "Adams, A"},     {Qt::Key_J, "Jones, J"},       {Qt::Key_C, "Carter, C"},
+  };
+  for (const auto& s : steps) {
+    QTest::keyClick(&binder, static_cast<Qt::Key>(s.key));
+    EXPECT_EQ(Current(), s.current) << QKeySequence(s.key).toString().toStdString();
+    Dialog* d = app->panel().dialog();
+    EXPECT_EQ(d->GetItemText(kPanelList, d->GetCurSel(kPanelList)), s.current);
+  }
+  // Enter edits the current card.
+  bool edited = false;
+  host.dialog_scripts.push_back({"HOT2", [&](Dialog& d) {
+                                   edited = d.GetText(148) == "Carter";
+                                   d.Command(kEditorCancel, Notify::kClicked);
+                                 }});
+  QTest::keyClick(&binder, Qt::Key_Return);
+  EXPECT_TRUE(edited);
+  EXPECT_TRUE(host.problems.empty());
+  // The context menu offers the current card's actions.
+  app->book().store.SetText(CardNamed("Carter", "C"), kEmail, "c@example.com");
+  std::vector<std::string> labels;
+  for (const auto& [label, run] : app->CardActions()) labels.push_back(label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"&Edit...", "&Delete", "Copy E-&mail Address"}));
+  app->CardActions()[2].second();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("c@example.com"));
 }
 
 }  // namespace

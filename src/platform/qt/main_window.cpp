@@ -3,7 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -154,12 +159,44 @@ Canvas::Canvas(WindowEvents& events, QWidget* parent) : QWidget(parent), events_
   image_.fill(kWindowGrey);
   dc_ = std::make_unique<ImageDrawContext>(*this);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);  // Tab reaches the binder; the keys then move through the cards
+}
+
+void Canvas::SetFocusBox(const QRect& box) {
+  if (box == focus_box_) return;
+  focus_box_ = box;
+  update();
 }
 
 void Canvas::paintEvent(QPaintEvent* e) {
   dc_->Flush();
   QPainter p(this);
   p.drawImage(e->rect().topLeft(), image_, e->rect());
+  // The focus mark is drawn on the screen only, never into the binder's picture.
+  if (hasFocus() && !focus_box_.isEmpty()) {
+    QPen pen(Qt::black, 1, Qt::DotLine);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(focus_box_.adjusted(-2, -2, 1, 1));
+  }
+}
+
+void Canvas::keyPressEvent(QKeyEvent* e) {
+  if (!events_.OnKey(*e)) QWidget::keyPressEvent(e);
+}
+
+void Canvas::contextMenuEvent(QContextMenuEvent* e) {
+  events_.OnContextMenu(e->globalPos(), e->reason() == QContextMenuEvent::Keyboard);
+}
+
+void Canvas::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  update();
+}
+
+void Canvas::focusOutEvent(QFocusEvent* e) {
+  QWidget::focusOutEvent(e);
+  update();
 }
 
 void Canvas::resizeEvent(QResizeEvent*) {
@@ -243,14 +280,38 @@ void MainWindow::closeEvent(QCloseEvent* e) {
   else e->ignore();
 }
 
+namespace {
+
+// Keys that edit text: in a text field they act on the text, as in every
+// program, and not on the book.
+bool IsTextEditingKey(const QKeyEvent* key) {
+  const QKeySequence pressed(key->keyCombination());
+  for (QKeySequence::StandardKey k : {QKeySequence::Delete, QKeySequence::Backspace, QKeySequence::SelectAll,
+                                      QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo,
+                                      QKeySequence::Redo})
+    if (QKeySequence::keyBindings(k).contains(pressed)) return true;
+  return key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
+}
+
+bool IsTextField(const QWidget* widget) {
+  if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
+  if (const auto* text = qobject_cast<const QPlainTextEdit*>(widget)) return !text->isReadOnly();
+  if (const auto* rich = qobject_cast<const QTextEdit*>(widget)) return !rich->isReadOnly();
+  return false;
+}
+
+}  // namespace
+
 // The accelerators come before the keys of the panel inside the window, as
-// the program's keyboard model has it: Ctrl+A adds a card even while the
-// name field has the focus.
+// the program's keyboard model has it, except the keys that edit text while
+// a text field has the focus (Delete in the name field deletes a letter, not
+// a card).
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget && widget->window() == this && widget != this) {
       auto* key = static_cast<QKeyEvent*>(event);
+      if (IsTextField(widget) && IsTextEditingKey(key)) return QMainWindow::eventFilter(watched, event);
       const QKeySequence pressed(key->keyCombination());
       for (const QKeySequence& seq : accelerator_keys_) {
         if (seq == pressed) {

@@ -15,6 +15,7 @@
 #include "platform/draw.h"
 
 class QAction;
+class QKeyEvent;
 
 namespace vantry {
 
@@ -27,6 +28,10 @@ class WindowEvents {
   virtual bool OnClose() = 0;  // false keeps the window open
   virtual void OnLButtonUp(int x, int y, bool shift, bool control) = 0;
   virtual void OnLButtonDblClk(int x, int y) = 0;
+  // A key pressed while the binder has the focus; true when it was used.
+  virtual bool OnKey(const QKeyEvent& key) = 0;
+  // The context menu asked for by the menu key, Shift+F10 or the right button.
+  virtual void OnContextMenu(const QPoint& global, bool from_keyboard) = 0;
 };
 
 struct MenuItem {
@@ -92,9 +97,15 @@ class Canvas : public QWidget {
   Canvas(WindowEvents& events, QWidget* parent);
   QImage& image() { return image_; }
   ImageDrawContext& dc() { return *dc_; }
+  // The current card's box, framed while the binder has the keyboard focus.
+  void SetFocusBox(const QRect& box);
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
   void resizeEvent(QResizeEvent*) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -103,6 +114,7 @@ class Canvas : public QWidget {
   WindowEvents& events_;
   QImage image_;
   std::unique_ptr<ImageDrawContext> dc_;
+  QRect focus_box_;
 };
 
 class MainWindow : public QMainWindow {

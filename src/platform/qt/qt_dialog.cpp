@@ -99,6 +99,8 @@ void QtDialog::Build() {
         if (t.style & kMultiline) {
           auto* edit = new QPlainTextEdit(this);
           edit->setReadOnly(t.style & kReadOnly);
+          edit->setTabChangesFocus(true);  // Tab moves on to the next field, as everywhere else
+          if (t.style & kReadOnly) edit->setFocusPolicy(Qt::ClickFocus);
           connect(edit, &QPlainTextEdit::textChanged, this, [this, id, edit] {
             if (!syncing_ && edit->hasFocus()) Command(id, Notify::kEditChange);
           });
@@ -106,6 +108,7 @@ void QtDialog::Build() {
         } else {
           auto* edit = new QLineEdit(this);
           edit->setReadOnly(t.style & kReadOnly);
+          if (t.style & kReadOnly) edit->setFocusPolicy(Qt::ClickFocus);  // shown, not a Tab stop
           connect(edit, &QLineEdit::textEdited, this, [this, id] { Command(id, Notify::kEditChange); });
           c.widget = edit;
         }

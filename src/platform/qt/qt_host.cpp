@@ -1,5 +1,7 @@
 #include "platform/qt/qt_host.h"
 
+#include <QTextBrowser>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -162,7 +164,20 @@ void QtHost::SetClipboardText(std::string_view text) {
 
 void QtHost::OpenHelp(const std::string& path) {
   help_opened = path;
-  if (!scripted_) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  if (!help_window_) {
+    help_window_ = new QTextBrowser(owner_);
+    help_window_->setWindowFlag(Qt::Window);
+    help_window_->setAttribute(Qt::WA_DeleteOnClose);
+    help_window_->setWindowTitle(QStringLiteral("Vantry Help"));
+    help_window_->setOpenExternalLinks(true);  // links out of the help go to the browser
+    help_window_->resize(640, 600);
+  }
+  help_window_->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+  if (!scripted_) {
+    help_window_->show();
+    help_window_->raise();
+    help_window_->activateWindow();
+  }
 }
 
 }  // namespace vantry

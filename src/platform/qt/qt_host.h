@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTextBrowser>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -14,6 +15,8 @@
 #include "platform/ui_host.h"
 
 class QWidget;
+
+
 
 namespace vantry {
 
@@ -55,6 +58,9 @@ class QtHost : public UiHost {
   std::vector<std::string> problems;  // a dialog or file request nobody scripted
   std::string clipboard;
   std::string help_opened;
+  // The program's own help window: it needs no web browser (none may start,
+  // for example as root).
+  QTextBrowser* help_window() const { return help_window_; }
   int wait_depth = 0;
   int modal_count = 0;  // message boxes, dialogs and file dialogs shown so far
 
@@ -63,6 +69,7 @@ class QtHost : public UiHost {
 
   bool scripted_;
   QPointer<QWidget> owner_;
+  QPointer<QTextBrowser> help_window_;
 };
 
 // Adds `extension` to a file name typed without one.
