@@ -133,6 +133,9 @@ bool App::StartUp() {
   if (profile_.GetString(kSection, "email_msg", "", value) > 0) show_email_msg = static_cast<int>(ParseDecimal(value));
   if (profile_.GetString(kSection, "file_name_msg", "", value) > 0)
     show_file_name_msg = static_cast<int>(ParseDecimal(value));
+  if (profile_.GetString(kSection, "zoom", "", value) > 0)
+    zoom_percent = std::clamp(static_cast<int>(ParseDecimal(value)), kZoomSteps.front(), kZoomSteps.back());
+  if (profile_.GetString(kSection, "fit", "", value) > 0) zoom_fit = ParseDecimal(value) != 0;
   if (placement.left() < -50 || placement.width() < 300 || placement.height() < 250) placement = QRect();
   placement = PlaceWindow(placement, screens, caption, border);
 
@@ -164,10 +167,14 @@ bool App::StartUp() {
     panel_->Attach(panel_dialog_);
     panel_dialog_->move(496, 2);
     panel_dialog_->show();
+    // What is drawn, in the binder's coordinates: the binder and the panel beside it.
+    content_ = QSize(496 + panel_dialog_->width() + 4, std::max(356, 2 + panel_dialog_->height() + 4));
   }
+  window_->canvas().setMinimumSize(content_);  // a smaller window scrolls
 
   if (name.empty()) name = ResolveDemoBook();
   LoadFirstBook(name);
+  ApplyZoom();
   return true;
 }
 
@@ -413,6 +420,13 @@ void App::RunCommand(int id) {
     case kCmdDisplay: Display(); break;
     case kCmdSave: Save(); break;
     case kCmdSaveAs: SaveAs(true); break;
+    case kCmdZoomIn: Zoom(+1); break;
+    case kCmdZoomOut: Zoom(-1); break;
+    case kCmdZoomActual: Zoom(0); break;
+    case kCmdZoomFit:
+      zoom_fit = !zoom_fit;
+      ApplyZoom();
+      break;
     default: break;  // an id no command uses
   }
 }
@@ -913,7 +927,13 @@ void App::OpenPopup(std::string_view text, int left, int top, int width, int hei
   edit->setPlainText(plain);
   edit->setReadOnly(true);
   edit->setVerticalScrollBarPolicy(scroll_bar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-  edit->setGeometry(left, top, width, height);
+  const double s = window_->canvas().scale();
+  if (s != 1.0) {
+    QFont font = edit->font();
+    font.setPointSizeF(font.pointSizeF() * s);
+    edit->setFont(font);
+  }
+  edit->setGeometry(QRect(QPoint(left, top) * s, QSize(width, height) * s));
   edit->show();
   popup_ = edit;
 }
@@ -1027,6 +1047,65 @@ void App::SetStandardFilters() {
   files.default_extension = "VNT";
 }
 
+void App::Zoom(int direction) {
+  zoom_fit = false;
+  if (direction == 0) {
+    zoom_percent = 100;
+  } else {
+    const int now = static_cast<int>(window_->canvas().scale() * 100 + 0.5);
+    int next = now;
+    for (int step : kZoomSteps)
+      if ((direction > 0 && step > now) || (direction < 0 && step < now)) {
+        next = step;
+        if (direction > 0) break;
+      }
+    zoom_percent = next;
+  }
+  ApplyZoom();
+}
+
+double App::Scale() const {
+  if (!zoom_fit) return zoom_percent / 100.0;
+  // Fit to Window: the binder and the panel fill the room the window has.
+  const QSize room = window_->scroll_area().viewport()->size();
+  const double fit = std::min(room.width() / static_cast<double>(content_.width()),
+                              room.height() / static_cast<double>(content_.height()));
+  return std::clamp(fit, kZoomSteps.front() / 100.0, kZoomSteps.back() / 100.0);
+}
+
+void App::ApplyZoom() {
+  const double scale = Scale();
+  if (window_->Action(kCmdZoomFit)) {
+    window_->Action(kCmdZoomFit)->setCheckable(true);
+    window_->Action(kCmdZoomFit)->setChecked(zoom_fit);
+  }
+  if (std::abs(scale - window_->canvas().scale()) < 0.005 && panel_dialog_) return;
+  if (click_->popup_open()) click_->ClosePopup();
+  window_->canvas().SetScale(scale, content_);
+  // The panel is made again at the new size, with the same list.
+  if (panel_dialog_) {
+    panel_->Attach(nullptr);
+    panel_dialog_->hide();
+    panel_dialog_->deleteLater();
+  }
+  panel_dialog_ = host_.CreatePanel("SEL_NAME", *panel_, &window_->canvas(), scale);
+  if (panel_dialog_) {
+    panel_->Attach(panel_dialog_);
+    panel_dialog_->move(QPoint(496, 2) * scale);
+    panel_dialog_->show();
+    if (book_.store.root() != kNoCard) {
+      panel_->Refill();
+      SelectEntryByLastName();
+    }
+  }
+  PaintNow();
+  UpdateFocusBox();
+}
+
+void App::OnResize() {
+  if (zoom_fit && window_ && panel_dialog_) ApplyZoom();
+}
+
 void App::WriteSettings() {
   const QRect r = window_->geometry();
   std::error_code ec;
@@ -1038,6 +1117,8 @@ void App::WriteSettings() {
   profile_.SetString(kSection, "bottom", std::to_string(r.top() + r.height()));
   profile_.SetString(kSection, "email_msg", std::to_string(show_email_msg));
   profile_.SetString(kSection, "file_name_msg", std::to_string(show_file_name_msg));
+  profile_.SetString(kSection, "zoom", std::to_string(zoom_percent));
+  profile_.SetString(kSection, "fit", zoom_fit ? "1" : "0");
   std::string error;
   if (!profile_.Save(&error))
     host_.MessageBox("The settings could not be saved.\n" + error, "Vantry", MbIcon::Exclamation, MbButtons::Ok);

@@ -2,6 +2,7 @@
 // commands (New, Open, Save, Save As, Delete, Display, Find All, Exit).
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,7 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   void OnLButtonDblClk(int x, int y) override;
   bool OnKey(const QKeyEvent& key) override;
   void OnContextMenu(const QPoint& global, bool from_keyboard) override;
+  void OnResize() override;
   // The current card's actions as the context menu offers them: label and command.
   std::vector<std::pair<std::string, std::function<void()>>> CardActions();
 
@@ -91,6 +93,10 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   MappingPick import_pick;
   MappingPick export_pick;
   bool ended = false;  // the program has been left (Exit, close, pending exit)
+  // View -> Zoom: the binder's size in percent, or following the window.
+  int zoom_percent = 100;
+  bool zoom_fit = false;
+  static constexpr std::array<int, 8> kZoomSteps = {50, 75, 100, 125, 150, 200, 250, 300};
 
   // Runs the paint request now instead of waiting for the event loop.
   void PaintNow();
@@ -104,6 +110,11 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
 
  private:
   void RunCommand(int id);
+  // One step of the zoom in `direction` (0: actual size), then ApplyZoom.
+  void Zoom(int direction);
+  double Scale() const;
+  // Shows the binder and the panel at the zoom chosen.
+  void ApplyZoom();
   void RepaintAfter(const std::function<void()>& action);
   void New();
   void Open();
@@ -184,6 +195,7 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   bool closing_ = false;
   BookLock lock_;
   bool read_only_ = false;
+  QSize content_{700, 356};
 };
 
 // Where the main window's client area goes: the stored rectangle while its

@@ -35,6 +35,11 @@ const std::vector<MenuPopup>& LorbinMenu() {
         {"E&xit\tCtrl+Q", kCmdExit}}},
       {"&Edit", {{"&Add ...\tCtrl+A", kCmdAdd}, {"&Delete\tDel", kCmdDelete}, {"&Edit ...\tCtrl+E", kCmdEdit}}},
       {"&Options", {{"&Display...", kCmdDisplay}, {"&Mode (US / International)...", kCmdMode}}},
+      {"&View",
+       {{"Zoom &In\tCtrl++", kCmdZoomIn},
+        {"Zoom &Out\tCtrl+-", kCmdZoomOut},
+        {"&Actual Size\tCtrl+0", kCmdZoomActual},
+        {"&Fit to Window", kCmdZoomFit}}},
       {"F&ind", {{"&Find...\tCtrl+F", kCmdFind}, {"Find &All\tCtrl+L", kCmdFindAll}}},
       {"&Help", {{"&Help Index", kCmdHelpIndex}, {"&About Vantry", kCmdAbout}}},
   };
@@ -47,7 +52,8 @@ const std::vector<Accelerator>& SpeedKeys() {
       {"Ctrl+A", kCmdAdd},          {"Ctrl+E", kCmdEdit},     {"Ctrl+F", kCmdFind},
       {"Ctrl+H", kCmdHtmlFrameRow}, {"Ctrl+L", kCmdFindAll},  {"Ctrl+N", kCmdNew},
       {"Ctrl+O", kCmdOpen},         {"Ctrl+S", kCmdSave},     {"Ctrl+T", kCmdHtmlRecord},
-      {"Del", kCmdDelete},          {"Ctrl+Q", kCmdExit},
+      {"Del", kCmdDelete},          {"Ctrl+Q", kCmdExit},     {"Ctrl++", kCmdZoomIn},
+      {"Ctrl+-", kCmdZoomOut},      {"Ctrl+0", kCmdZoomActual},
   };
   return keys;
 }

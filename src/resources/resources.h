@@ -34,6 +34,10 @@ enum Command : int {
   kCmdExport = 911,
   kCmdImportVCard = 912,
   kCmdExportVCard = 913,
+  kCmdZoomIn = 920,
+  kCmdZoomOut = 921,
+  kCmdZoomActual = 922,
+  kCmdZoomFit = 923,
 };
 
 // The commands that need a book with at least one card.

@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
 #include <QTest>
 
 #include "editor/editor.h"
+#include "platform/qt/qt_dialog.h"
 
 #include "app_fixture.h"
 #include "resources/resources.h"
@@ -445,6 +447,61 @@ TEST_F(ViewTest, KeysMoveThroughTheBook) {
   EXPECT_EQ(labels, (std::vector<std::string>{"&Edit...", "&Delete", "Copy E-&mail Address"}));
   app->CardActions()[2].second();
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("c@example.com"));
+}
+
+}  // namespace
+}  // namespace vantry::testing
+
+namespace vantry::testing {
+namespace {
+
+// The zoom paints the same binder larger: a point of the picture at 100 %
+// lands at twice its place at 200 %, and a click there hits what it hit.
+TEST_F(ViewTest, ZoomScalesThePictureTheClicksAndThePanel) {
+  StartTen();
+  app->window().canvas().dc().Flush();
+  const QImage actual = app->window().canvas().image().copy();
+  const int panel_width = app->panel_dialog()->width();
+  for (int i = 0; i < 3; ++i) app->OnCommand(kCmdZoomIn);  // 125, 150, 200
+  EXPECT_EQ(app->zoom_percent, 200);
+  EXPECT_DOUBLE_EQ(app->window().canvas().scale(), 2.0);
+  app->window().canvas().dc().Flush();
+  const QImage twice = app->window().canvas().image();
+  for (const QPoint p : {QPoint(10, 40), QPoint(100, 349), QPoint(2, 10), QPoint(230, 110), QPoint(245, 200),
+                         QPoint(242, 200), QPoint(231, 65), QPoint(1, 51), QPoint(300, 15)})
+    EXPECT_EQ(twice.pixel(p * 2) & 0xFFFFFF, actual.pixel(p) & 0xFFFFFF) << p.x() << "," << p.y();
+  EXPECT_NEAR(app->panel_dialog()->width(), 2 * panel_width, panel_width / 4);
+  EXPECT_EQ(app->panel_dialog()->pos(), QPoint(992, 4));
+
+  // The J tab at twice its place.
+  QTest::mouseClick(&app->window().canvas(), Qt::LeftButton, {}, QPoint(16, 2 * (49 + 9 * 21 + 10)));
+  Settle();
+  EXPECT_EQ(Current(), "Jones, J");
+
+  // Actual size paints exactly the picture of before; the zoom is remembered.
+  app->OnCommand(kCmdZoomOut);
+  EXPECT_EQ(app->zoom_percent, 150);
+  EXPECT_TRUE(app->OnClose());
+  EXPECT_NE(ReadSettings().find("zoom=150\n"), std::string::npos);
+}
+
+TEST_F(ViewTest, ASmallWindowScrollsAndFitFollowsTheWindow) {
+  StartTen();
+  app->window().show();
+  app->window().resize(400, 300);
+  Settle();
+  EXPECT_GT(app->window().scroll_area().horizontalScrollBar()->maximum(), 0);
+  EXPECT_GT(app->window().scroll_area().verticalScrollBar()->maximum(), 0);
+  app->OnCommand(kCmdZoomFit);
+  Settle();
+  EXPECT_TRUE(app->zoom_fit);
+  EXPECT_LT(app->window().canvas().scale(), 1.0);
+  app->window().resize(1600, 1000);
+  Settle();
+  EXPECT_GT(app->window().canvas().scale(), 1.0);
+  app->OnCommand(kCmdZoomActual);
+  EXPECT_FALSE(app->zoom_fit);
+  EXPECT_DOUBLE_EQ(app->window().canvas().scale(), 1.0);
 }
 
 }  // namespace

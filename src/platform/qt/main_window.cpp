@@ -40,6 +40,7 @@ QPainter& ImageDrawContext::Painter() {
     painter_ = std::make_unique<QPainter>(&canvas_.image());
     painter_->setRenderHint(QPainter::Antialiasing, false);
     painter_->setRenderHint(QPainter::TextAntialiasing, true);
+    if (canvas_.scale() != 1.0) painter_->scale(canvas_.scale(), canvas_.scale());
     if (!clip_.isEmpty()) painter_->setClipRegion(clip_);
   }
   canvas_.update();
@@ -162,6 +163,18 @@ Canvas::Canvas(WindowEvents& events, QWidget* parent) : QWidget(parent), events_
   setFocusPolicy(Qt::StrongFocus);  // Tab reaches the binder; the keys then move through the cards
 }
 
+void Canvas::SetScale(double scale, const QSize& content) {
+  dc_->Flush();
+  scale_ = scale;
+  content_ = content;
+  const QSize shown(static_cast<int>(content.width() * scale + 0.5), static_cast<int>(content.height() * scale + 0.5));
+  setMinimumSize(shown);
+  // A new picture at the new size; the program paints it again at once.
+  image_ = QImage(std::max(shown.width(), width()), std::max(shown.height(), height()), QImage::Format_RGB32);
+  image_.fill(kWindowGrey);
+  update();
+}
+
 void Canvas::SetFocusBox(const QRect& box) {
   if (box == focus_box_) return;
   focus_box_ = box;
@@ -177,7 +190,9 @@ void Canvas::paintEvent(QPaintEvent* e) {
     QPen pen(Qt::black, 1, Qt::DotLine);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    p.drawRect(focus_box_.adjusted(-2, -2, 1, 1));
+    const QRect box = focus_box_.adjusted(-2, -2, 1, 1);
+    p.drawRect(QRect(static_cast<int>(box.left() * scale_), static_cast<int>(box.top() * scale_),
+                     static_cast<int>(box.width() * scale_), static_cast<int>(box.height() * scale_)));
   }
 }
 
@@ -210,13 +225,13 @@ void Canvas::resizeEvent(QResizeEvent*) {
 
 void Canvas::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
-  const QPoint p = e->position().toPoint();
+  const QPoint p = (e->position() / scale_).toPoint();
   events_.OnLButtonUp(p.x(), p.y(), e->modifiers() & Qt::ShiftModifier, e->modifiers() & Qt::ControlModifier);
 }
 
 void Canvas::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
-  const QPoint p = e->position().toPoint();
+  const QPoint p = (e->position() / scale_).toPoint();
   events_.OnLButtonDblClk(p.x(), p.y());
 }
 
@@ -224,8 +239,13 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent* e) {
 
 MainWindow::MainWindow(WindowEvents& events, const std::vector<MenuPopup>& menu, const std::vector<Accelerator>& keys)
     : events_(events) {
-  canvas_ = new Canvas(events, this);
-  setCentralWidget(canvas_);
+  // The binder scrolls when the window is smaller than it.
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  canvas_ = new Canvas(events, scroll_);
+  scroll_->setWidget(canvas_);
+  setCentralWidget(scroll_);
   std::map<int, QKeySequence> shortcut;
   for (const Accelerator& a : keys) {
     const QKeySequence seq(QString::fromLatin1(a.keys.data(), static_cast<qsizetype>(a.keys.size())));
@@ -273,6 +293,11 @@ bool MainWindow::CommandEnabled(int id) const {
 void MainWindow::Invalidate() {
   events_.OnPaint();
   canvas_->update();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  events_.OnResize();
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QScrollArea>
 #include <QPainter>
 #include <QRegion>
 #include <map>
@@ -28,6 +29,8 @@ class WindowEvents {
   virtual bool OnClose() = 0;  // false keeps the window open
   virtual void OnLButtonUp(int x, int y, bool shift, bool control) = 0;
   virtual void OnLButtonDblClk(int x, int y) = 0;
+  // The window's size changed (the zoom may follow it).
+  virtual void OnResize() {}
   // A key pressed while the binder has the focus; true when it was used.
   virtual bool OnKey(const QKeyEvent& key) = 0;
   // The context menu asked for by the menu key, Shift+F10 or the right button.
@@ -99,6 +102,11 @@ class Canvas : public QWidget {
   ImageDrawContext& dc() { return *dc_; }
   // The current card's box, framed while the binder has the keyboard focus.
   void SetFocusBox(const QRect& box);
+  // Everything is drawn in the binder's own coordinates and shown `scale`
+  // times as large, through the painter's transform (so text and lines stay
+  // sharp); `content` is the size of what is drawn, in those coordinates.
+  void SetScale(double scale, const QSize& content);
+  double scale() const { return scale_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -115,6 +123,8 @@ class Canvas : public QWidget {
   QImage image_;
   std::unique_ptr<ImageDrawContext> dc_;
   QRect focus_box_;
+  double scale_ = 1.0;
+  QSize content_;
 };
 
 class MainWindow : public QMainWindow {
@@ -123,6 +133,7 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   Canvas& canvas() { return *canvas_; }
+  QScrollArea& scroll_area() { return *scroll_; }
   void EnableCommand(int id, bool enabled);
   bool CommandEnabled(int id) const;
   QAction* Action(int id) const;
@@ -134,8 +145,11 @@ class MainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void resizeEvent(QResizeEvent* e) override;
+
   WindowEvents& events_;
   Canvas* canvas_;
+  QScrollArea* scroll_;
   std::map<int, QAction*> actions_;
   std::vector<QKeySequence> accelerator_keys_;
 };

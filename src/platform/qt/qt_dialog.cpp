@@ -50,12 +50,15 @@ void FitText(QWidget* w) {
 
 }  // namespace
 
-QtDialog::QtDialog(const DialogTemplate& tmpl, DialogProc& proc, QWidget* parent, bool child)
+QtDialog::QtDialog(const DialogTemplate& tmpl, DialogProc& proc, QWidget* parent, bool child, double scale)
     : QDialog(parent, child ? Qt::Widget : Qt::Dialog), tmpl_(tmpl), proc_(proc), child_(child) {
+  scale_ = scale;
   // QDialog makes itself a window unless told again that it is a child.
   if (child) setParent(parent, Qt::Widget);
   setWindowTitle(ToQt(tmpl.caption));
-  setFont(DialogFont(tmpl));
+  QFont font = DialogFont(tmpl);
+  if (scale != 1.0) font.setPointSizeF(font.pointSizeF() * scale);  // dialog units follow the font
+  setFont(font);
   Build();
 }
 
@@ -67,14 +70,14 @@ void QtDialog::Build() {
   const QFontMetrics fm(font());
   const double base_x = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
   const double base_y = fm.height();
-  const int top = child_ ? kCaptionStrip : 0;
+  const int top = child_ ? static_cast<int>(kCaptionStrip * scale_ + 0.5) : 0;
   auto px = [&](int dlu) { return static_cast<int>(dlu * base_x / 4 + 0.5); };
   auto py = [&](int dlu) { return static_cast<int>(dlu * base_y / 8 + 0.5); };
   setFixedSize(px(tmpl_.cx), py(tmpl_.cy) + top);
 
   if (child_) {
     auto* caption = new QLabel(ToQt(tmpl_.caption), this);
-    caption->setGeometry(0, 0, width(), kCaptionStrip);
+    caption->setGeometry(0, 0, width(), top);
     caption->setStyleSheet(QStringLiteral("background:#000080;color:white;padding-left:3px;font-weight:bold"));
     setAutoFillBackground(true);
   }

@@ -19,7 +19,8 @@ class QtDialog : public QDialog, public Dialog {
  public:
   // A modeless dialog (`child` true) becomes a child widget of `parent` with
   // a caption strip of its own, as a panel inside the main window.
-  QtDialog(const DialogTemplate& tmpl, DialogProc& proc, QWidget* parent, bool child);
+  // `scale` enlarges a child dialog (the name panel) with the binder's zoom.
+  QtDialog(const DialogTemplate& tmpl, DialogProc& proc, QWidget* parent, bool child, double scale = 1.0);
   ~QtDialog() override;
 
   // Calls the procedure's initialisation; done once, before showing.
@@ -73,6 +74,7 @@ class QtDialog : public QDialog, public Dialog {
   Control* Find(int id);
   const Control* Find(int id) const;
   void Build();
+  double scale_ = 1.0;
   void ScheduleSync(Control& c, bool items_changed = true);
   void UserSelected(int id, int row);
 

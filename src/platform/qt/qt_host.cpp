@@ -111,10 +111,10 @@ int QtHost::RunModal(std::string_view template_name, DialogProc& proc) {
   return dialog.result_code();
 }
 
-QtDialog* QtHost::CreatePanel(std::string_view template_name, DialogProc& proc, QWidget* parent) {
+QtDialog* QtHost::CreatePanel(std::string_view template_name, DialogProc& proc, QWidget* parent, double scale) {
   const DialogTemplate* tmpl = FindDialogTemplate(template_name);
   if (!tmpl) return nullptr;
-  auto* dialog = new QtDialog(*tmpl, proc, parent, true);
+  auto* dialog = new QtDialog(*tmpl, proc, parent, true, scale);
   dialog->Initialize();
   return dialog;
 }

@@ -40,7 +40,7 @@ class QtHost : public UiHost {
   void OpenHelp(const std::string& path) override;
 
   // Creates a modeless dialog as a child panel of `parent`.
-  QtDialog* CreatePanel(std::string_view template_name, DialogProc& proc, QWidget* parent);
+  QtDialog* CreatePanel(std::string_view template_name, DialogProc& proc, QWidget* parent, double scale = 1.0);
 
   // Scripted mode: message boxes are answered as the core's scripted host answers them.
   struct FileRequest {
