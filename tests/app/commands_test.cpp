@@ -293,6 +293,9 @@ TEST_F(CommandsTest, AboutAndHelp) {
   std::ofstream(dir / "data" / "help" / "index.html") << "<p>help</p>";
   app->OnCommand(kCmdHelpIndex);
   EXPECT_EQ(host.help_opened, (dir / "data" / "help" / "index.html").string());
+  // Shown in the program's own window, which needs no web browser.
+  ASSERT_NE(host.help_window(), nullptr);
+  EXPECT_TRUE(host.help_window()->toPlainText().contains(QStringLiteral("help")));
   EXPECT_TRUE(host.problems.empty());
 }
 

@@ -1,7 +1,10 @@
 #include <QDate>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include "app_fixture.h"
 #include "editor/editor.h"
+#include "platform/qt/qt_dialog.h"
 #include "resources/resources.h"
 
 namespace vantry::testing {
@@ -55,6 +58,26 @@ TEST_F(EditorTest, AddingNormalisesNames) {
   EXPECT_TRUE(app->dirty);
   EXPECT_EQ(Title(), "Address File - " + book + "  ( 4 )");
   EXPECT_EQ(app->book().store.current(), oneil);
+}
+
+// The form as a new user meets it: the card key is shown inside the form
+// and is no Tab stop, the date boxes hold "12/31/1999", Tab leaves the note.
+TEST_F(EditorTest, FormFieldsFitAndTabMovesOn) {
+  StartWith({{"Adams", "Ann"}});
+  host.dialog_scripts.push_back({"HOT2", [](Dialog& d) {
+                                   auto& q = static_cast<QtDialog&>(d);
+                                   QWidget* key = q.ControlWidget(1116);
+                                   EXPECT_LE(key->geometry().right(), q.width() - 2);
+                                   EXPECT_EQ(key->focusPolicy(), Qt::ClickFocus);
+                                   for (int id : {173, 163}) {
+                                     auto* date = static_cast<QLineEdit*>(q.ControlWidget(id));
+                                     EXPECT_GE(date->width(), date->fontMetrics().horizontalAdvance("12/31/1999") + 6) << id;
+                                   }
+                                   EXPECT_TRUE(static_cast<QPlainTextEdit*>(q.ControlWidget(142))->tabChangesFocus());
+                                   d.Command(kEditorCancel, Notify::kClicked);
+                                 }});
+  app->OnCommand(kCmdAdd);
+  EXPECT_TRUE(host.problems.empty());
 }
 
 TEST_F(EditorTest, LastNameIsRequired) {
