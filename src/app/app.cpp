@@ -74,8 +74,11 @@ QRect PlaceWindow(const QRect& stored, const std::vector<QRect>& screens, int ti
     if (size > best_area) best = &area, best_area = size;
   }
   if (best && best_area >= std::min(100, stored.width()) * std::min(title, 8)) {
+    // On that screen, and no larger than it: every edge within reach.
     const QRect room = inside(*best);
-    QRect placed = stored;
+    QRect placed(stored.topLeft(), QSize(std::min(stored.width(), room.width()), std::min(stored.height(), room.height())));
+    if (placed.right() > room.right()) placed.moveRight(room.right());
+    if (placed.bottom() > room.bottom()) placed.moveBottom(room.bottom());
     if (placed.top() < room.top()) placed.moveTop(room.top());
     return placed;
   }
@@ -133,8 +136,11 @@ bool App::StartUp() {
   if (profile_.GetString(kSection, "email_msg", "", value) > 0) show_email_msg = static_cast<int>(ParseDecimal(value));
   if (profile_.GetString(kSection, "file_name_msg", "", value) > 0)
     show_file_name_msg = static_cast<int>(ParseDecimal(value));
-  if (profile_.GetString(kSection, "zoom", "", value) > 0)
-    zoom_percent = std::clamp(static_cast<int>(ParseDecimal(value)), kZoomSteps.front(), kZoomSteps.back());
+  if (profile_.GetString(kSection, "zoom", "", value) > 0) {
+    const long long percent = ParseDecimal(value);
+    // A value the program never writes (0, text, far out of range) means the actual size.
+    zoom_percent = percent >= kZoomSteps.front() && percent <= kZoomSteps.back() ? static_cast<int>(percent) : 100;
+  }
   if (profile_.GetString(kSection, "fit", "", value) > 0) zoom_fit = ParseDecimal(value) != 0;
   if (placement.left() < -50 || placement.width() < 300 || placement.height() < 250) placement = QRect();
   placement = PlaceWindow(placement, screens, caption, border);
@@ -307,6 +313,7 @@ void App::RepaintAfter(const std::function<void()>& action) {
   action();
   ReportCuts();
   if (!ended) UpdateFocusBox();
+  if (zoom_pending_ && !ended) QTimer::singleShot(0, window_.get(), [this] { ApplyPendingZoom(); });
   if (!ended && (host_.modal_count != modals || (popup && !click_->popup_open()))) RequestPaint();
 }
 
@@ -370,6 +377,14 @@ std::vector<std::pair<std::string, std::function<void()>>> App::CardActions() {
 
 void App::OnContextMenu(const QPoint& global, bool from_keyboard) {
   if (ended) return;
+  if (!from_keyboard) {
+    // The right button acts on the card under the pointer.
+    const double s = window_->canvas().scale();
+    const QPoint at = window_->canvas().mapFromGlobal(global);
+    const int slot = view_->SlotAt(static_cast<int>(at.x() / s), static_cast<int>(at.y() / s));
+    if (slot < 0 || view_->sheet[static_cast<std::size_t>(slot)] == kNoCard) return;
+    RepaintAfter([&] { view_->SelectSlot(slot); });
+  }
   QMenu menu(window_.get());
   const auto items = CardActions();
   if (items.empty()) return;
@@ -378,7 +393,8 @@ void App::OnContextMenu(const QPoint& global, bool from_keyboard) {
   QPoint at = global;
   if (from_keyboard) {
     const int slot = view_->current_slot;
-    at = window_->canvas().mapToGlobal(QPoint(view_->BoxLeft(slot) + 20, view_->BoxTop(slot) + 20));
+    at = window_->canvas().mapToGlobal(QPoint(view_->BoxLeft(slot) + 20, view_->BoxTop(slot) + 20) *
+                                       window_->canvas().scale());
   }
   menu.exec(at);
 }
@@ -386,9 +402,17 @@ void App::OnContextMenu(const QPoint& global, bool from_keyboard) {
 void App::UpdateFocusBox() {
   const CardRef card = book_.store.current();
   const int slot = view_->current_slot;
-  window_->canvas().SetFocusBox(card == kNoCard ? QRect()
-                                                : QRect(view_->BoxLeft(slot), view_->BoxTop(slot), CardView::kBoxWidth,
-                                                        CardView::kRowHeight * view_->Rows()));
+  const QRect box = card == kNoCard ? QRect()
+                                    : QRect(view_->BoxLeft(slot), view_->BoxTop(slot), CardView::kBoxWidth,
+                                            CardView::kRowHeight * view_->Rows());
+  window_->canvas().SetFocusBox(box);
+  // A zoomed binder scrolls to the current card when the keys move it.
+  if (!box.isEmpty() && window_->canvas().hasFocus()) {
+    const double s = window_->canvas().scale();
+    const QPoint centre = box.center() * s;
+    window_->scroll_area().ensureVisible(centre.x(), centre.y(), static_cast<int>(box.width() * s / 2) + 8,
+                                         static_cast<int>(box.height() * s / 2) + 8);
+  }
 }
 
 void App::OnCommand(int id) {
@@ -479,9 +503,12 @@ bool App::SaveTo(const std::string& path) {
   BookLock target;
   if (!same) {
     long holder = 0;
-    if (const BookLock::Status status = target.Acquire(path, &holder);
+    std::string error;
+    if (const BookLock::Status status = target.Acquire(path, &holder, &error);
         status == BookLock::Status::kBusy || status == BookLock::Status::kFailed) {
-      host_.MessageBox(BookLock::InUseText(path, holder) + ".\nThe book was not saved.", "Vantry", MbIcon::Stop, MbButtons::Ok);
+      host_.MessageBox((status == BookLock::Status::kBusy ? BookLock::InUseText(path, holder)
+                                                          : "The book cannot be locked: " + error) +
+                           ".\nThe book was not saved.", "Vantry", MbIcon::Stop, MbButtons::Ok);
       return false;
     }
   }
@@ -1082,8 +1109,12 @@ void App::ApplyZoom() {
   if (std::abs(scale - window_->canvas().scale()) < 0.005 && panel_dialog_) return;
   if (click_->popup_open()) click_->ClosePopup();
   window_->canvas().SetScale(scale, content_);
-  // The panel is made again at the new size, with the same list.
+  // The panel is made again at the new size, with the same list, the same
+  // typed text and the keyboard focus where it was.
+  const bool binder_focus = QApplication::focusWidget() == &window_->canvas();
+  std::string typed;
   if (panel_dialog_) {
+    typed = panel_dialog_->GetText(kPanelList);
     panel_->Attach(nullptr);
     panel_dialog_->hide();
     panel_dialog_->deleteLater();
@@ -1097,13 +1128,25 @@ void App::ApplyZoom() {
       panel_->Refill();
       SelectEntryByLastName();
     }
+    if (!typed.empty()) panel_dialog_->SetText(kPanelList, typed);
   }
+  if (binder_focus) window_->canvas().setFocus();
   PaintNow();
   UpdateFocusBox();
 }
 
 void App::OnResize() {
-  if (zoom_fit && window_ && panel_dialog_) ApplyZoom();
+  if (!zoom_fit || !window_ || !panel_dialog_) return;
+  // Never rebuild the panel under a dialog (it may have been opened from the
+  // panel itself): the zoom follows once the dialog has closed.
+  zoom_pending_ = true;
+  if (!QApplication::activeModalWidget()) QTimer::singleShot(0, window_.get(), [this] { ApplyPendingZoom(); });
+}
+
+void App::ApplyPendingZoom() {
+  if (!zoom_pending_ || ended || QApplication::activeModalWidget()) return;
+  zoom_pending_ = false;
+  ApplyZoom();
 }
 
 void App::WriteSettings() {

@@ -115,6 +115,7 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   double Scale() const;
   // Shows the binder and the panel at the zoom chosen.
   void ApplyZoom();
+  void ApplyPendingZoom();
   void RepaintAfter(const std::function<void()>& action);
   void New();
   void Open();
@@ -196,6 +197,7 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   BookLock lock_;
   bool read_only_ = false;
   QSize content_{700, 356};
+  bool zoom_pending_ = false;
 };
 
 // Where the main window's client area goes: the stored rectangle while its

@@ -27,7 +27,7 @@ DialogTemplate MakeForm(bool usa) {
   edit(149, 114, 15, 89, 12, kStyleNone);
   label("Title", 205, 3, 38);
   edit(167, 205, 15, 38, 12, kAutoHScroll);
-  label("I. D.", 245, 3, 30);
+  label("I. D.", 245, 3, 16);  // leaves the card key's box its own place
   edit(165, 245, 15, 56, 12, kStyleNone);
   edit(1116, 262, 1, 42, 12, kAutoHScroll | kReadOnly);  // inside the form's edge
   label(usa ? "EMail Adr." : "Email Adr.", 3, 37, 38);

@@ -61,8 +61,21 @@ TEST(WindowPlacement, StaysOnAScreenWithItsTitleBar) {
       {QRect(100, 5, 800, 600), QRect(100, 22, 800, 600)},               // title bar above the top: moved down
       {QRect(3000, 100, 800, 600), QRect(2, 22, 800, 600)},              // a screen that is gone
       {QRect(-2000, -900, 1600, 1200), QRect(2, 22, 1276, 876)},         // gone, and larger than the screen
+      {QRect(0, 30, 100000, 100000), QRect(0, 22, 1276, 876)},           // on the screen but far larger than it
+      {QRect(700, 400, 500, 600), QRect(700, 298, 500, 600)},            // hanging over the bottom edge
   };
   for (const auto& c : cases) EXPECT_EQ(PlaceWindow(c.stored, screens, title, border), c.placed) << c.stored.x();
+}
+
+TEST_F(AppTest, AZoomSettingThatMeansNothingIsTheActualSize) {
+  const std::string book = WriteBook("book.vnt", {{"Smith", "John"}});
+  for (const char* zoom : {"abc", "0", "-5", "5000"}) {
+    WriteSettings(std::string("[Book]\nFileName=") + book + "\nleft=10\ntop=40\nright=810\nbottom=640\nzoom=" + zoom + "\n");
+    Start();
+    EXPECT_EQ(app->zoom_percent, 100) << zoom;
+    EXPECT_DOUBLE_EQ(app->window().canvas().scale(), 1.0) << zoom;
+    app.reset();
+  }
 }
 
 TEST_F(AppTest, StoredPlacementAndItsLimits) {
@@ -71,7 +84,7 @@ TEST_F(AppTest, StoredPlacementAndItsLimits) {
     const char* settings;
     bool stored;
   } cases[] = {
-      {"left=10\ntop=20\nright=810\nbottom=620\n", true},
+      {"left=10\ntop=40\nright=410\nbottom=340\n", true},
       {"left=-50\ntop=60\nright=300\nbottom=310\n", true},
       {"left=-60\ntop=20\nright=810\nbottom=620\n", false},
       {"left=10\ntop=20\nright=309\nbottom=620\n", false},  // width 299

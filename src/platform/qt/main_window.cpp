@@ -123,7 +123,19 @@ void ImageDrawContext::Arc(int left, int top, int right, int bottom, int x1, int
 }
 
 void ImageDrawContext::FillRect(int left, int top, int right, int bottom, Rgb colour) {
-  Painter().fillRect(QRect(left, top, right - left, bottom - top), ToColor(colour));
+  QPainter& p = Painter();
+  const double s = canvas_.scale();
+  if (s == 1.0) {
+    p.fillRect(QRect(left, top, right - left, bottom - top), ToColor(colour));
+    return;
+  }
+  // Edges rounded down in device pixels, so that a fill ending one pixel
+  // before a ruled line never covers the line at a scale like 75 %.
+  auto d = [s](int v) { return static_cast<int>(std::floor(v * s)); };
+  p.save();
+  p.resetTransform();
+  p.fillRect(QRect(d(left), d(top), d(right) - d(left), d(bottom) - d(top)), ToColor(colour));
+  p.restore();
 }
 
 void ImageDrawContext::TextOut(std::string_view text) {
@@ -318,11 +330,11 @@ bool IsTextEditingKey(const QKeyEvent* key) {
   return key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
 }
 
+// Read-only fields count too: Ctrl+A selects and Delete does nothing there,
+// and neither adds or deletes a card.
 bool IsTextField(const QWidget* widget) {
-  if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
-  if (const auto* text = qobject_cast<const QPlainTextEdit*>(widget)) return !text->isReadOnly();
-  if (const auto* rich = qobject_cast<const QTextEdit*>(widget)) return !rich->isReadOnly();
-  return false;
+  return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
+         qobject_cast<const QTextEdit*>(widget);
 }
 
 }  // namespace
