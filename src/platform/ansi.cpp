@@ -224,8 +224,11 @@ bool IsDroppedControl(char c) {
 }
 
 bool HasControlCharacters(std::string_view text) {
-  for (const char c : text)
-    if (IsDroppedControl(c)) return true;
+  // Most texts hold none: a cheap test of each byte, the exact one only below 0x20 or at DEL.
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 || b == 0x7F) && IsDroppedControl(c)) return true;
+  }
   return false;
 }
 

@@ -35,7 +35,8 @@ std::string RestoreLineBreaks(std::string note) {
 
 enum class Record { kCard, kSkip, kStop, kOutOfMemory };
 
-Record BuildCard(Book& book, std::string_view line, CardRef& out, ImportStop& stop) {
+// `controls`: the line holds control characters, which its fields drop.
+Record BuildCard(Book& book, std::string_view line, bool controls, CardRef& out, ImportStop& stop) {
   CardStore& store = book.store;
   const ColumnConfig& config = book.settings.import_config;
   const CardRef card = store.NewCard();
@@ -44,7 +45,7 @@ Record BuildCard(Book& book, std::string_view line, CardRef& out, ImportStop& st
   for (std::size_t col = 0; col < fields.size(); ++col) {
     const int slot = config.slot_map[col];
     if (slot < 0 || fields[col].empty()) continue;
-    std::string text = HasControlCharacters(fields[col]) ? DropControlCharacters(fields[col]) : fields[col];
+    std::string text = controls ? DropControlCharacters(fields[col]) : fields[col];
     if (text.empty()) continue;
     if (!config.quoted && slot != kNote && text.size() > kFieldLimit) text.resize(kFieldLimit);
     if (slot == kNote) text = RestoreLineBreaks(std::move(text));
@@ -126,9 +127,10 @@ ImportResult ImportText(Book& book, std::string_view text, const std::function<v
       break;
     }
     // A blank line holds no record, nor does one of nothing but control characters.
-    if (line.empty() || (HasControlCharacters(line) && DropControlCharacters(line).empty())) continue;
+    const bool controls = HasControlCharacters(line);
+    if (line.empty() || (controls && DropControlCharacters(line).empty())) continue;
     CardRef card = kNoCard;
-    const Record r = BuildCard(book, line, card, result.stop);
+    const Record r = BuildCard(book, line, controls, card, result.stop);
     if (r == Record::kOutOfMemory) {
       book.host.MessageBox("Malloc Problem: Import Aborted", "Vantry", MbIcon::Exclamation, MbButtons::Ok);
       result.stop = ImportStop::kOutOfMemory;
