@@ -224,11 +224,20 @@ bool IsDroppedControl(char c) {
 }
 
 bool HasControlCharacters(std::string_view text) {
-  // Most texts hold none: a cheap test of each byte, the exact one only below 0x20 or at DEL.
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b < 0x20 || b == 0x7F) && IsDroppedControl(c)) return true;
+  // Most texts hold none: eight bytes at a time are tested for any byte
+  // below 0x20 or equal to DEL, and only then byte by byte.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    const std::uint64_t below = (w - kOnes * 0x20) & ~w & kHighs;
+    const std::uint64_t del = w ^ (kOnes * 0x7F);
+    const std::uint64_t is_del = (del - kOnes) & ~del & kHighs;
+    if (below | is_del) break;
   }
+  for (; i < text.size(); ++i)
+    if (IsDroppedControl(text[i])) return true;
   return false;
 }
 

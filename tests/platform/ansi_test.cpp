@@ -72,3 +72,31 @@ TEST(Ansi, OnlyIdenticalTextsCompareEqual) {
 
 }  // namespace
 }  // namespace vantry
+
+namespace vantry {
+namespace {
+
+TEST(Ansi, ControlCharactersAreFoundAnywhereAndDropped) {
+  const struct {
+    std::string text;
+    bool has;
+    std::string kept;
+  } cases[] = {
+      {"", false, ""},
+      {"plain text of some length", false, "plain text of some length"},
+      {"tab\tand\r\nbreaks stay", false, "tab\tand\r\nbreaks stay"},
+      {"\x80\x9F\xFF\xA0 high bytes are letters", false, "\x80\x9F\xFF\xA0 high bytes are letters"},
+      {std::string("zero\0inside", 11), true, "zeroinside"},
+      {"twelve bytes\x01", true, "twelve bytes"},
+      {"\x1F at the start", true, " at the start"},
+      {"del \x7F in the middle of a longer text", true, "del  in the middle of a longer text"},
+      {"exactly 8\x1B", true, "exactly 8"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HasControlCharacters(c.text), c.has) << c.kept;
+    EXPECT_EQ(DropControlCharacters(c.text), c.kept);
+  }
+}
+
+}  // namespace
+}  // namespace vantry
