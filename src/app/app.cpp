@@ -228,6 +228,15 @@ void App::LoadFirstBook(const std::string& name) {
   ReportLoad(result, name);
 }
 
+namespace {
+
+// Why a lock could not be taken, in the words of the program's messages.
+std::string LockRefusal(BookLock::Status status, const std::string& path, long holder, const std::string& error) {
+  return status == BookLock::Status::kBusy ? BookLock::InUseText(path, holder) : "The book cannot be locked: " + error;
+}
+
+}  // namespace
+
 bool App::TakeLock(BookLock& lock, const std::string& path, bool& read_only) {
   long holder = 0;
   std::string error;
@@ -236,9 +245,7 @@ bool App::TakeLock(BookLock& lock, const std::string& path, bool& read_only) {
     read_only = false;
     return true;
   }
-  const std::string text = (status == BookLock::Status::kBusy ? BookLock::InUseText(path, holder)
-                                                              : "The book cannot be locked: " + error) +
-                           ".\nOpen it read-only?";
+  const std::string text = LockRefusal(status, path, holder, error) + ".\nOpen it read-only?";
   if (host_.MessageBox(text, "Vantry", MbIcon::Question, MbButtons::YesNo) != MbResult::Yes) return false;
   read_only = true;
   return true;
@@ -352,10 +359,9 @@ bool App::OnKey(const QKeyEvent& key) {
     }
   }
   if (!action) return false;
-  RepaintAfter([&] {
+  RepaintAfter([&] {  // which also moves the focus frame
     if (!click_->ClosePopup()) action();
   });
-  UpdateFocusBox();
   return true;
 }
 
@@ -506,9 +512,7 @@ bool App::SaveTo(const std::string& path) {
     std::string error;
     if (const BookLock::Status status = target.Acquire(path, &holder, &error);
         status == BookLock::Status::kBusy || status == BookLock::Status::kFailed) {
-      host_.MessageBox((status == BookLock::Status::kBusy ? BookLock::InUseText(path, holder)
-                                                          : "The book cannot be locked: " + error) +
-                           ".\nThe book was not saved.", "Vantry", MbIcon::Stop, MbButtons::Ok);
+      host_.MessageBox(LockRefusal(status, path, holder, error) + ".\nThe book was not saved.", "Vantry", MbIcon::Stop, MbButtons::Ok);
       return false;
     }
   }
@@ -1056,13 +1060,14 @@ std::optional<std::string> App::AskOutputFile(
     std::optional<std::string> chosen = AskFile(true, filters, title, initial_file, extension);
     if (!chosen) return chosen;
     const std::vector<std::string> files = files_of ? files_of(*chosen) : std::vector<std::string>{*chosen};
-    const auto clash = std::find_if(files.begin(), files.end(), [&](const std::string& f) { return IsOpenBook(f); });
+    std::string why;
     long holder = 0;
-    const auto elsewhere = std::find_if(files.begin(), files.end(),
-                                        [&](const std::string& f) { return BookLock::HeldByAnother(f, &holder); });
-    if (clash == files.end() && elsewhere == files.end()) return chosen;
-    const std::string why = clash != files.end() ? *clash + " is the open book"
-                                                 : BookLock::InUseText(*elsewhere, holder);
+    for (const std::string& f : files) {
+      if (IsOpenBook(f)) why = f + " is the open book";
+      else if (BookLock::HeldByAnother(f, &holder)) why = BookLock::InUseText(f, holder);
+      if (!why.empty()) break;
+    }
+    if (why.empty()) return chosen;
     host_.MessageBox(why + "; writing there would destroy it.\nChoose another name.", "Vantry", MbIcon::Exclamation,
                      MbButtons::Ok);
   }

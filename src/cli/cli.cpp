@@ -218,7 +218,6 @@ class CliBook {
     if (allow_truncate_) return true;
     err_ << "vantry-cli: a card field holds at most " << CardStore::kMaxText
          << " bytes; nothing was written (--allow-truncate writes the cut texts)\n";
-    cuts_refused_ = true;
     return false;
   }
 
@@ -254,7 +253,6 @@ class CliBook {
  private:
   bool allow_truncate_;
   bool partial_ = false;
-  bool cuts_refused_ = false;
   std::string path_;
   std::string tag_;
   std::vector<std::pair<std::string, bool>> inputs_;  // every file read; true for the book
@@ -489,6 +487,9 @@ int Html(const std::vector<std::string>& args, Io& io) {
   return cli.Finish(0);
 }
 
+// True when OUT is BOOK itself: the command writes its book back.
+bool InPlace(const std::string& out, const std::string& book) { return out == book || SameFile(out, book); }
+
 // "--out NEWBOOK" among the arguments after the two operands, or BOOK itself.
 bool OutputPath(const std::vector<std::string>& args, std::string& out, std::ostream& err) {
   out = args[1];
@@ -509,7 +510,7 @@ int Import(const std::vector<std::string>& args, Io& io) {
   if (!Readable(args[2], io.err)) return 1;
   CliBook cli(io.err, io.allow_truncate);
   cli.AddInput(args[2]);
-  if (!cli.Open(args[1], SameFile(out, args[1]) || out == args[1])) return 1;
+  if (!cli.Open(args[1], InPlace(out, args[1]))) return 1;
   if (!cli.CheckOutput(out, true)) return 1;
   const ImportResult result = ImportTextFile(cli.book, args[2]);
   if (result.stop == ImportStop::kCannotOpen) {
@@ -536,7 +537,7 @@ int Merge(const std::vector<std::string>& args, Io& io) {
   if (!OutputPath(args, out, io.err)) return 2;
   CliBook cli(io.err, io.allow_truncate);
   cli.AddInput(args[2]);
-  if (!cli.Open(args[1], SameFile(out, args[1]) || out == args[1])) return 1;
+  if (!cli.Open(args[1], InPlace(out, args[1]))) return 1;
   if (!cli.CheckOutput(out, true)) return 1;
   const LoadResult merged = LoadBook(cli.book, args[2], true, true);
   if (!cli.Loaded(merged, args[2])) return 1;
@@ -642,7 +643,7 @@ int VCardImport(const std::vector<std::string>& args, Io& io) {
   }
   std::string out;
   if (!OutputPath(rest, out, io.err)) return 2;
-  const bool in_place = SameFile(out, args[1]) || out == args[1];
+  const bool in_place = InPlace(out, args[1]);
   if (!Readable(args[2], io.err)) return 1;
   CliBook cli(io.err, io.allow_truncate);
   cli.AddInput(args[2]);

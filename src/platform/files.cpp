@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -239,7 +238,19 @@ WriteFailure CheckWritable(const std::string& path) {
   return ::stat(target.c_str(), &st) == 0 ? Writability(target, st) : WriteFailure::kNone;
 }
 
+namespace {
+
+// The name prefix of the temporary files SafeWriteFile makes for `path`.
 std::string TemporaryPrefix(const std::string& path) { return "." + ShortName(NameOf(path)) + ".vantry-tmp-"; }
+
+// The pid a lock file holds, or 0 while it holds none yet.
+long LockHolder(int fd) {
+  char buf[32] = {};
+  const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+  return n > 0 && buf[n - 1] == '\n' ? std::strtol(buf, nullptr, 10) : 0;
+}
+
+}  // namespace
 
 WriteResult SafeWriteFile(const std::string& path, std::string_view bytes, const WriteOptions& options) {
   WriteResult result;
@@ -293,24 +304,13 @@ WriteResult SafeWriteFile(const std::string& path, std::string_view bytes, const
     ::fchmod(temp.fd, st.st_mode & 07777);
   }
 
-  if (!WriteAll(temp.fd, bytes) || (options.durable && ::fsync(temp.fd) != 0)) {
+  if (!WriteAll(temp.fd, bytes) || (options.durable && ::fsync(temp.fd) != 0) || !NameTemp(temp, dir, prefix) ||
+      ::rename(temp.name.c_str(), target.c_str()) != 0) {
     const int err = errno;
     discard();
     return fail(WriteFailure::kIo, Reason(path, err));
   }
-  if (!NameTemp(temp, dir, prefix)) {
-    const int err = errno;
-    discard();
-    return fail(WriteFailure::kIo, Reason(path, err));
-  }
-  if (::rename(temp.name.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    discard();
-    return fail(WriteFailure::kIo, Reason(path, err));
-  }
-  if (::close(temp.fd) != 0 && options.durable) {
-    // The bytes were synced and renamed; a late close error changes nothing on disk.
-  }
+  ::close(temp.fd);  // the bytes are written (and synced when durable) and renamed
   if (options.durable) SyncFolder(dir);
   return result;
 }
@@ -349,24 +349,19 @@ BookLock::Status BookLock::Acquire(const std::string& path, long* holder, std::s
   for (int attempt = 0; attempt < 10; ++attempt) {
     const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-      SetError(error, lock_path);
+      const int err = errno;
+      if (error) *error = Reason(lock_path, err);
       // A folder nobody may write in, or none at all, is no reason to stop: no Vantry
       // can save a book there either. Anything else (a link or a folder in
       // the lock file's place) might hide another writer.
-      return errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOENT || errno == ENOTDIR
-                 ? Status::kUnavailable
-                 : Status::kFailed;
+      return err == EACCES || err == EROFS || err == EPERM || err == ENOENT || err == ENOTDIR ? Status::kUnavailable
+                                                                                            : Status::kFailed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int err = errno;
       if (err == EWOULDBLOCK && holder) {
         // The holder writes its pid just after it took the lock; give it a moment.
-        for (int wait = 0; wait < 100 && *holder <= 0; ++wait) {
-          char buf[32] = {};
-          const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
-          if (n > 0 && buf[n - 1] == '\n') *holder = std::strtol(buf, nullptr, 10);
-          else ::usleep(1000);
-        }
+        for (int wait = 0; wait < 100 && (*holder = LockHolder(fd)) <= 0; ++wait) ::usleep(1000);
       }
       ::close(fd);
       if (err == EWOULDBLOCK) return Status::kBusy;
@@ -395,12 +390,8 @@ BookLock::Status BookLock::Acquire(const std::string& path, long* holder, std::s
 bool BookLock::HeldByAnother(const std::string& path, long* holder) {
   const int fd = ::open(LockPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;  // no lock file: nobody holds the book
-  bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  if (held && holder) {
-    char buf[32] = {};
-    const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
-    *holder = n > 0 ? std::strtol(buf, nullptr, 10) : 0;
-  }
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (held && holder) *holder = LockHolder(fd);
   ::close(fd);
   return held;
 }

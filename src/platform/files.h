@@ -94,9 +94,6 @@ inline bool WriteFileAtomically(const std::string& path, std::string_view bytes,
   return r.ok();
 }
 
-// The name prefix of the temporary files SafeWriteFile makes for `path`.
-std::string TemporaryPrefix(const std::string& path);
-
 // An advisory lock on a book, held by one process at a time: a lock file
 // beside the book (".NAME.lock") with flock on it. The lock file and not the
 // book is locked because a save replaces the book's inode; a lock on the old

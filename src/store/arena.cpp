@@ -6,7 +6,7 @@
 
 namespace vantry {
 
-StringArena::StringArena(Host& host, int max_blocks) : host_(host), max_blocks_(max_blocks) {
+StringArena::StringArena(Host& host, int max_blocks) : host_(host), plan_(max_blocks) {
   blocks_.reserve(64);
 }
 
@@ -17,7 +17,7 @@ int ArenaPlan::BlockSizeFor(int size) {
 bool ArenaPlan::Take(int size) {
   if (size < 0 || size > StringArena::kMaxRequest) return false;
   if (NeedsBlock(size)) {
-    if (blocks_ >= max_blocks_) return false;
+    if (!CanAddBlock()) return false;
     ++blocks_;
     remaining_ = BlockSizeFor(size);
   }
@@ -27,28 +27,27 @@ bool ArenaPlan::Take(int size) {
 
 ArenaRef StringArena::Allocate(int size) {
   if (size < 0 || size > kMaxRequest) return kNoRef;
-  if (size > remaining_) {
+  if (plan_.NeedsBlock(size)) {
     const int block_size = ArenaPlan::BlockSizeFor(size);
     std::unique_ptr<char[]> data;
-    if (BlockCount() < max_blocks_) data.reset(new (std::nothrow) char[static_cast<std::size_t>(block_size)]());
+    if (plan_.CanAddBlock()) data.reset(new (std::nothrow) char[static_cast<std::size_t>(block_size)]());
     if (!data) {
       host_.MessageBox("OUT OF MEMOEY", "Lorbin", MbIcon::Question, MbButtons::YesNoCancel);
       return kNoRef;
     }
     blocks_.push_back({std::move(data), block_size});
     position_ = 0;
-    remaining_ = block_size;
   }
+  plan_.Take(size);  // the block it needs is there now
   const ArenaRef ref = (static_cast<ArenaRef>(blocks_.size()) << 16) | static_cast<ArenaRef>(position_);
   position_ += size;
-  remaining_ -= size;
   return ref;
 }
 
 void StringArena::ReleaseAll() {
   blocks_.clear();
   position_ = 0;
-  remaining_ = -1;
+  plan_ = ArenaPlan(plan_.max_blocks());
 }
 
 }  // namespace vantry

@@ -17,8 +17,8 @@ using ArenaRef = std::uint32_t;
 constexpr ArenaRef kNoRef = 0;
 
 // The block rule of the arena, without memory: where a sequence of requests
-// would need new blocks. The arena allocates by it, and the writer uses it to
-// check that the loader will be able to read back what it writes.
+// needs new blocks. The arena keeps its accounts in one, and the writer runs
+// another to check that the loader can read back what it writes.
 class ArenaPlan {
  public:
   explicit ArenaPlan(int max_blocks) : max_blocks_(max_blocks) {}
@@ -28,11 +28,12 @@ class ArenaPlan {
   // Whether a request of `size` bytes needs a new block, and that block's size.
   bool NeedsBlock(int size) const { return size > remaining_; }
   static int BlockSizeFor(int size);
-  int blocks() const { return blocks_; }
+  bool CanAddBlock() const { return blocks_ < max_blocks_; }
+  int max_blocks() const { return max_blocks_; }
+  // Bytes left in the current block; -1 when there is no block.
   int remaining() const { return remaining_; }
 
  private:
-  friend class StringArena;
   int max_blocks_;
   int blocks_ = 0;
   int remaining_ = -1;
@@ -61,9 +62,9 @@ class StringArena {
 
   int BlockCount() const { return static_cast<int>(blocks_.size()); }
   int BlockSize(int i) const { return blocks_[static_cast<std::size_t>(i)].size; }
-  int MaxBlocks() const { return max_blocks_; }
+  int MaxBlocks() const { return plan_.max_blocks(); }
   // Bytes left in the current block; -1 when there is no block.
-  int Remaining() const { return remaining_; }
+  int Remaining() const { return plan_.remaining(); }
 
  private:
   struct Block {
@@ -71,10 +72,9 @@ class StringArena {
     int size;
   };
   Host& host_;
-  int max_blocks_;
+  ArenaPlan plan_;
   std::vector<Block> blocks_;
   int position_ = 0;
-  int remaining_ = -1;
 };
 
 }  // namespace vantry

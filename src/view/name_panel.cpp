@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/ansi.h"
-
 #include "view/name_search.h"
 
 namespace vantry {
@@ -47,16 +45,10 @@ void NamePanel::SelectLastName(std::string_view last) {
   // The first entry of that last name: the name itself, or it followed by
   // ", " and a first name. A longer last name that merely begins the same
   // way ("SMITH HARDWARE" for "Smith") is another card's entry.
-  auto same = [](std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-      if (AnsiUpper(a[i]) != AnsiUpper(b[i])) return false;
-    return true;
-  };
   const int count = dialog_->ItemCount(kPanelList);
   for (int i = std::max(0, dialog_->FindString(kPanelList, last)); i < count; ++i) {
     const std::string entry = dialog_->GetItemText(kPanelList, i);
-    if (entry.size() < last.size() || !same(std::string_view(entry).substr(0, last.size()), last)) break;
+    if (!EntryBeginsWith(entry, last)) break;
     const std::string_view rest = std::string_view(entry).substr(last.size());
     if (rest.empty() || rest.rfind(", ", 0) == 0) {
       dialog_->SetCurSel(kPanelList, i);

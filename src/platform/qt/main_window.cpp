@@ -178,7 +178,6 @@ Canvas::Canvas(WindowEvents& events, QWidget* parent) : QWidget(parent), events_
 void Canvas::SetScale(double scale, const QSize& content) {
   dc_->Flush();
   scale_ = scale;
-  content_ = content;
   const QSize shown(static_cast<int>(content.width() * scale + 0.5), static_cast<int>(content.height() * scale + 0.5));
   setMinimumSize(shown);
   // A new picture at the new size; the program paints it again at once.

@@ -124,7 +124,6 @@ class Canvas : public QWidget {
   std::unique_ptr<ImageDrawContext> dc_;
   QRect focus_box_;
   double scale_ = 1.0;
-  QSize content_;
 };
 
 class MainWindow : public QMainWindow {
