@@ -470,7 +470,6 @@ TEST_F(SafetyTest, KilledSavesNeverDamageTheBook) {
   ASSERT_EQ(cards, 20001);
 
   std::mt19937 random(2026);
-  int leftovers = 0;
   for (int kill = 0; kill < 100; ++kill) {
     const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(run) * (random() % 1000) / 900;
     const pid_t pid = Start({"import", Path("b.vnt"), Path("one.txt")}, Path(".out"), Path(".err"));
@@ -480,13 +479,18 @@ TEST_F(SafetyTest, KilledSavesNeverDamageTheBook) {
     const int now = CardsIn("b.vnt");  // loads completely, or the test fails here
     EXPECT_TRUE(now == cards || now == cards + 1) << "kill " << kill << ": " << now << " after " << cards;
     EXPECT_TRUE(code == 0 || code == 128 + SIGKILL) << code;
+    // An unnamed temporary file vanishes with its process; a temporary file
+    // gets its name only once it holds the whole book, so whatever a kill
+    // between naming and renaming leaves is a complete book, never a part.
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (name.find(".vantry-tmp-") == std::string::npos) continue;
+      const int left = CardsIn(name);
+      EXPECT_TRUE(left == cards || left == cards + 1) << name << ": " << left;
+    }
     cards = now;
-    leftovers += TempFilesLeft();
   }
-  // An unnamed temporary file vanishes with its process; only a kill in the
-  // instant between naming and renaming can leave one, and the next save
-  // removes it.
-  EXPECT_LE(leftovers, 5);
+  // The next save removes what a killed one left.
   ASSERT_EQ(Cli({"import", "@b.vnt", "@one.txt"}).code, 0);
   EXPECT_EQ(CardsIn("b.vnt"), cards + 1);
   EXPECT_FALSE(TempFilesLeft());
