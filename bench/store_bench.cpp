@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ansi.h"
+#include "platform/text.h"
 #include "platform/host.h"
 #include "store/card_store.h"
 

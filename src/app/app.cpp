@@ -813,9 +813,6 @@ void App::ImportVCard() {
   }
   RefreshAfterImport(result.cards > 0);
   std::string message = std::to_string(result.cards) + (result.cards == 1 ? " card was read." : " cards were read.");
-  if (result.lossy_cards)
-    message += "\n" + std::to_string(result.lossy_cards) +
-               " of them held characters that a card cannot store; they are shown as \"?\".";
   if (result.skipped) message += "\n" + std::to_string(result.skipped) + " vCards without a name were left out.";
   if (!result.error.empty()) message += "\n" + result.error;
   host_.MessageBox(message, "Vantry", result.error.empty() ? MbIcon::Information : MbIcon::Exclamation, MbButtons::Ok);

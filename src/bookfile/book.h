@@ -13,6 +13,12 @@
 
 namespace vantry {
 
+// The program's own tags: "V001" holds Windows-1252 texts, as every older
+// tag does; "V002" has the same layout with every text in UTF-8, and is
+// written only for a book that holds a character Windows-1252 lacks.
+inline constexpr std::string_view kLegacyTag = "V001";
+inline constexpr std::string_view kUnicodeTag = "V002";
+
 struct Book {
   explicit Book(Host& h, int max_blocks = StringArena::kMaxBlocks) : host(h), store(h, max_blocks) {}
 
@@ -27,6 +33,8 @@ struct Book {
   // False after an opening that ended early (damaged file, full card
   // memory): the file holds more than the book, so it must not be saved over.
   bool complete = true;
+  // The tag of that file ("" for a new book).
+  std::string tag;
 };
 
 enum class LoadStatus {
@@ -53,11 +61,21 @@ LoadResult LoadBook(Book& book, const std::string& path, bool append, bool merge
 // The same from bytes in memory.
 LoadResult LoadBookFromBytes(Book& book, std::string_view bytes, bool append, bool merge);
 
-// The "V001" image of the book: header, then every card that is not deleted in
+// Which tag a book is written with.
+enum class BookFormat {
+  kAuto,    // "V001" when every text fits Windows-1252, else "V002"
+  kLegacy,  // "V001", characters Windows-1252 lacks written as "?"
+};
+
+// The image of the book: tag, header, then every card that is not deleted in
 // midpoint-first order. `loadable` tells whether the loader's card memory
 // can hold the image again (it allocates in file order, which wastes block
-// ends differently from the order the cards were made in).
-std::string SerializeBook(Book& book, bool* loadable = nullptr);
+// ends differently from the order the cards were made in). `replaced`
+// counts the characters that the legacy format had to write as "?".
+std::string SerializeBook(Book& book, bool* loadable = nullptr, BookFormat format = BookFormat::kAuto,
+                          std::size_t* replaced = nullptr);
+// Whether every text of the book (cards and settings) fits Windows-1252.
+bool FitsLegacyFormat(Book& book);
 
 // True when `path` is the file the book came from and someone has written it
 // since (another program, another Vantry): saving would lose their changes.
@@ -67,6 +85,9 @@ bool ChangedOnDisk(const Book& book, const std::string& path);
 // one was written. On failure the user is told why and the result is false;
 // `why` tells the caller what failed (kReadOnly lets it offer another name).
 // A book the loader could not read back whole is not written.
-bool SaveBook(Book& book, const std::string& path, WriteFailure* why = nullptr);
+// `format` kLegacy writes "?" for what Windows-1252 lacks; callers that offer
+// it count the loss first with SerializeBook.
+bool SaveBook(Book& book, const std::string& path, WriteFailure* why = nullptr,
+              BookFormat format = BookFormat::kAuto);
 
 }  // namespace vantry

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace vantry {
 
 std::string_view FixedText(std::span<const char> field) {
@@ -13,8 +15,8 @@ std::string_view FixedText(std::span<const char> field) {
 void SetFixedText(std::span<char> field, std::string_view text) {
   std::fill(field.begin(), field.end(), '\0');
   if (field.empty()) return;
-  const std::size_t n = std::min(text.size(), field.size() - 1);
-  std::memcpy(field.data(), text.data(), n);
+  const std::string_view kept = CutBytes(text, field.size() - 1);  // never half a character
+  std::memcpy(field.data(), kept.data(), kept.size());
 }
 
 DialerBlock::DialerBlock() {

@@ -23,6 +23,16 @@ class ByteReader {
     pos_ += n;
     return true;
   }
+  // The next `n` bytes without copying them, or nothing (and the rest consumed).
+  bool Take(std::size_t n, std::string_view& out) {
+    if (n > Remaining()) {
+      pos_ = data_.size();
+      return false;
+    }
+    out = data_.substr(pos_, n);
+    pos_ += n;
+    return true;
+  }
   bool U16(std::uint16_t& value) {
     unsigned char b[2];
     if (!Read(b, 2)) return false;

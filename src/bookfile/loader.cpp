@@ -1,20 +1,21 @@
-// Reading book files: the program's own "V001" files and every version of the
-// older "1.00" to "1.19" files.
+// Reading book files: the program's own "V001" and "V002" files and every
+// version of the older "1.00" to "1.19" files. Every tag but "V002" holds
+// Windows-1252 texts, which become UTF-8 here.
 #include <algorithm>
 #include <cstring>
 
 #include "bookfile/book.h"
 #include "bookfile/byte_io.h"
 #include "bookfile/header_fields.h"
+#include "platform/ansi.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace vantry {
 namespace {
 
-constexpr std::string_view kOwnTag = "V001";
-
 bool IsKnownTag(std::string_view tag) {
-  if (tag == kOwnTag) return true;
+  if (tag == kLegacyTag || tag == kUnicodeTag) return true;
   return tag.size() == 4 && tag.substr(0, 2) == "1." &&
          ((tag[2] == '0' && tag[3] >= '0' && tag[3] <= '9') || (tag[2] == '1' && tag[3] >= '0' && tag[3] <= '9'));
 }
@@ -23,20 +24,15 @@ bool IsKnownTag(std::string_view tag) {
 // holds keeps its value; texts and fixed texts are cut to their capacity.
 class HeaderReader {
  public:
-  explicit HeaderReader(ByteReader& r) : r_(r) {}
+  HeaderReader(ByteReader& r, bool legacy) : r_(r), legacy_(legacy) {}
 
   void Text(std::string_view, int, std::string& value, std::size_t capacity) {
     std::uint16_t n = 0;
-    if (!r_.U16(n) || n > r_.Remaining()) {
-      r_.Skip(n);
-      return;
-    }
-    std::string bytes(n, '\0');
-    r_.Read(bytes.data(), n);
-    const std::size_t zero = bytes.find('\0');
-    if (zero != std::string::npos) bytes.resize(zero);
-    if (bytes.size() > capacity) bytes.resize(capacity);
-    value = std::move(bytes);
+    std::string_view bytes;
+    if (!r_.U16(n) || !r_.Take(n, bytes)) return;
+    // The capacity counts characters (a Windows-1252 byte is one).
+    bytes = bytes.substr(0, bytes.find('\0'));
+    value = legacy_ ? Cp1252ToUtf8(bytes.substr(0, capacity)) : std::string(CutChars(bytes, capacity));
   }
   void U16(std::string_view, std::uint16_t& value) { r_.U16(value); }
   void I16(std::string_view, std::int16_t& value) { r_.I16(value); }
@@ -44,7 +40,14 @@ class HeaderReader {
     r_.Read(field.data(), field.size());  // leaves the field alone when the data ends
   }
   void Fixed(std::string_view, std::span<char> field) {
-    if (r_.Read(field.data(), field.size())) field.back() = '\0';  // a text that fills its field is cut to the capacity
+    std::string_view bytes;
+    if (!r_.Take(field.size(), bytes)) return;  // leaves the field alone when the data ends
+    std::copy(bytes.begin(), bytes.end(), field.begin());
+    field.back() = '\0';  // a text that fills its field is cut to the capacity
+    // The bytes after the text are carried as they are; a text that is not
+    // plain ASCII is rewritten in UTF-8, as far as the field holds it.
+    const std::string_view text = FixedText(field);
+    if (legacy_ && !IsAscii(text)) SetFixedText(field, Cp1252ToUtf8(text));
   }
   void Display(int, DisplayItem& item) {
     DisplayItem read = item;
@@ -67,6 +70,7 @@ class HeaderReader {
   }
 
   ByteReader& r_;
+  bool legacy_;
 };
 
 struct CardLayout {
@@ -74,11 +78,14 @@ struct CardLayout {
   std::uint16_t slot_count = 0;
   int mode_offset = 180;   // where the address-mode word sits in a stored image
   bool force_usa = false;  // files before "1.11" hold USA cards only
+  bool legacy = true;      // texts in Windows-1252
 };
 
 enum class CardRead { kCard, kEnd, kTruncated, kOutOfMemory };
 
-CardRead ReadCard(ByteReader& r, CardStore& store, const CardLayout& layout, CardRef& out) {
+// Reads one card; `cut` is set when a Windows-1252 text is longer in UTF-8
+// than a card text can be, and had to be cut.
+CardRead ReadCard(ByteReader& r, CardStore& store, const CardLayout& layout, CardRef& out, bool& cut) {
   if (r.Remaining() == 0) return CardRead::kEnd;
   unsigned char image[kRecordImageSize] = {};
   const std::size_t stored = std::min<std::size_t>(layout.record_size, kRecordImageSize);
@@ -94,16 +101,27 @@ CardRead ReadCard(ByteReader& r, CardStore& store, const CardLayout& layout, Car
   rec.mode = static_cast<std::int16_t>(image[layout.mode_offset] | (image[layout.mode_offset + 1] << 8));
   if (layout.force_usa) rec.mode = 1;
 
+  std::string converted;
   for (int j = 0; j < layout.slot_count; ++j) {
     const int len = store.Card(card).len[j];
     if (len <= 0) continue;
-    if (static_cast<std::size_t>(len) > r.Remaining()) return CardRead::kTruncated;
-    const ArenaRef text = store.arena().Allocate(len + 1);
+    std::string_view bytes;
+    if (!r.Take(static_cast<std::size_t>(len), bytes)) return CardRead::kTruncated;
+    if (layout.legacy && !IsAscii(bytes)) {
+      converted = Cp1252ToUtf8(bytes);
+      bytes = converted;
+      if (bytes.size() > CardStore::kMaxText) {
+        bytes = CutBytes(bytes, CardStore::kMaxText);
+        cut = true;
+      }
+    }
+    const ArenaRef text = store.arena().Allocate(static_cast<int>(bytes.size()) + 1);
     if (text == kNoRef) return CardRead::kOutOfMemory;
     char* dst = store.arena().Resolve(text);
-    r.Read(dst, static_cast<std::size_t>(len));
-    dst[len] = '\0';
+    std::memcpy(dst, bytes.data(), bytes.size());
+    dst[bytes.size()] = '\0';
     store.Card(card).text[j] = text;
+    store.Card(card).len[j] = static_cast<std::int16_t>(bytes.size());
   }
   out = card;
   return CardRead::kCard;
@@ -160,9 +178,10 @@ LoadResult LoadBookFromBytes(Book& book, std::string_view bytes, bool append, bo
   // The header is read into a copy, which becomes the book's settings only
   // when opening, and only once the file proved to be a book we can read.
   BookSettings settings = book.settings;
-  HeaderReader header(r);
+  const bool legacy = tag != kUnicodeTag;
+  HeaderReader header(r, legacy);
   VisitBaseHeader(header, settings, tag);
-  if (tag == kOwnTag) VisitExtension(header, settings);
+  if (tag == kLegacyTag || tag == kUnicodeTag) VisitExtension(header, settings);
 
   CardLayout layout;
   const bool have_layout = r.U16(layout.record_size) && r.U16(layout.slot_count);
@@ -172,6 +191,7 @@ LoadResult LoadBookFromBytes(Book& book, std::string_view bytes, bool append, bo
   if (!append) book.settings = std::move(settings);
 
   layout.force_usa = tag < "1.11";
+  layout.legacy = legacy;
   // Files of the 22-slot layout keep the mode word at offset 150.
   if ((tag >= "1.13" && tag <= "1.15") || ((tag == "1.11" || tag == "1.12") && layout.record_size == 152))
     layout.mode_offset = 150;
@@ -184,9 +204,10 @@ LoadResult LoadBookFromBytes(Book& book, std::string_view bytes, bool append, bo
                          MbIcon::Exclamation, MbButtons::Ok);
   }
   std::uint16_t& counter = book.settings.card_key_counter;
+  bool cut = false;
   for (;;) {
     CardRef card = kNoCard;
-    const CardRead read = have_layout ? ReadCard(r, store, layout, card) : CardRead::kEnd;
+    const CardRead read = have_layout ? ReadCard(r, store, layout, card, cut) : CardRead::kEnd;
     if (read == CardRead::kTruncated) {
       result.truncated = true;
       book.host.MessageBox("The book file ends in the middle of a card. The cards before it were read.",
@@ -203,6 +224,13 @@ LoadResult LoadBookFromBytes(Book& book, std::string_view bytes, bool append, bo
     ++result.cards_read;
   }
 
+  if (cut) {
+    // Only a note of many thousands of accented letters can grow so much.
+    result.truncated = true;
+    book.host.MessageBox("A text in this book is too long to be held in Unicode and was cut. The book will not be "
+                         "saved over its file; use Save As to keep the cut version.",
+                         "Vantry", MbIcon::Exclamation, MbButtons::Ok);
+  }
   book.flags_selection.Clear();
   book.settings.dialer.enable_dialing = 0;
   result.root = store.root();
@@ -210,6 +238,7 @@ LoadResult LoadBookFromBytes(Book& book, std::string_view bytes, bool append, bo
     book.file.clear();
     book.stamp = {};
     book.complete = result.Complete();
+    book.tag = tag;
   }
   return result;
 }

@@ -1,22 +1,46 @@
-// Writing books in the program's own "V001" layout.
+// Writing books in the program's own layout: "V001" with Windows-1252 texts
+// whenever they all fit, "V002" with UTF-8 texts otherwise.
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "bookfile/book.h"
 #include "bookfile/byte_io.h"
 #include "bookfile/header_fields.h"
+#include "platform/ansi.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace vantry {
 namespace {
 
+// How texts reach the file: as they are (UTF-8) or in Windows-1252.
+class TextEncoder {
+ public:
+  explicit TextEncoder(bool legacy) : legacy_(legacy) {}
+  bool legacy() const { return legacy_; }
+  std::string_view operator()(std::string_view text) {
+    if (!legacy_ || IsAscii(text)) return text;
+    std::size_t n = 0;
+    buffer_ = Utf8ToCp1252(text, '?', &n);
+    replaced_ += n;
+    return buffer_;
+  }
+  std::size_t replaced() const { return replaced_; }
+
+ private:
+  bool legacy_;
+  std::string buffer_;
+  std::size_t replaced_ = 0;
+};
+
 class HeaderWriter {
  public:
-  explicit HeaderWriter(std::string& out) : out_(out) {}
+  HeaderWriter(std::string& out, TextEncoder& encode) : out_(out), encode_(encode) {}
 
   void Text(std::string_view, int, std::string& value, std::size_t capacity) {
     std::string_view text(value);
-    text = text.substr(0, std::min(text.find('\0'), capacity));
+    text = encode_(CutChars(text.substr(0, text.find('\0')), capacity));  // the capacity counts characters
     PutU16(out_, static_cast<std::uint16_t>(text.size()));
     out_.append(text);
   }
@@ -25,7 +49,16 @@ class HeaderWriter {
   void Bytes(std::string_view, std::span<std::uint8_t> field) {
     out_.append(reinterpret_cast<const char*>(field.data()), field.size());
   }
-  void Fixed(std::string_view, std::span<char> field) { out_.append(field.data(), field.size()); }
+  void Fixed(std::string_view, std::span<char> field) {
+    const std::string_view text = FixedText(field);
+    if (!encode_.legacy() || IsAscii(text)) {
+      out_.append(field.data(), field.size());  // with whatever the field carries after its text
+      return;
+    }
+    std::string image(field.size(), '\0');
+    SetFixedText(image, encode_(text));
+    out_.append(image);
+  }
   void Display(int, DisplayItem& item) {
     PutU16(out_, static_cast<std::uint16_t>(item.shown));
     PutU16(out_, static_cast<std::uint16_t>(item.weight));
@@ -39,6 +72,20 @@ class HeaderWriter {
 
  private:
   std::string& out_;
+  TextEncoder& encode_;
+};
+
+// Whether every header text fits Windows-1252.
+class HeaderChecker {
+ public:
+  bool fits = true;
+  void Text(std::string_view, int, std::string& value, std::size_t) { fits = fits && FitsCp1252(value); }
+  void Fixed(std::string_view, std::span<char> field) { fits = fits && FitsCp1252(FixedText(field)); }
+  void U16(std::string_view, std::uint16_t&) {}
+  void I16(std::string_view, std::int16_t&) {}
+  void Bytes(std::string_view, std::span<std::uint8_t>) {}
+  void Display(int, DisplayItem&) {}
+  void ColumnLists(ColumnConfig&, ColumnConfig&, int) {}
 };
 
 // Cards that reach the file: everything but deleted cards (hidden marks are
@@ -48,11 +95,18 @@ bool Saved(const CardRecord& card) { return (card.flags & kFlagDeleted) == 0; }
 
 // Writes one card and takes, in `plan`, what the loader will allocate for it:
 // the record, then each text with its terminating zero.
+// The loader allocates each text as it holds it in memory (UTF-8), whatever
+// the file's encoding, so the plan takes the texts' own sizes.
 void WriteCard(std::string& out, const CardStore& store, CardRef card, std::uint16_t flags, ArenaPlan& plan,
-               bool& fits) {
+               bool& fits, TextEncoder& encode) {
   const CardRecord& rec = store.Card(card);
   RecordImage image;
-  for (int j = 0; j < kSlotCount; ++j) image.len[j] = std::max<std::int16_t>(rec.len[j], 0);
+  std::array<std::string, kSlotCount> legacy_texts;
+  for (int j = 0; j < kSlotCount; ++j) {
+    const std::string_view text = store.RawText(card, j);
+    if (encode.legacy() && !IsAscii(text)) legacy_texts[j] = encode(text);
+    image.len[j] = static_cast<std::int16_t>(legacy_texts[j].empty() ? text.size() : legacy_texts[j].size());
+  }
   image.flags = flags;
   image.mode = rec.mode;
   unsigned char bytes[kRecordImageSize];
@@ -61,18 +115,34 @@ void WriteCard(std::string& out, const CardStore& store, CardRef card, std::uint
   fits = plan.Take(static_cast<int>(kRecordImageSize)) && fits;
   for (int j = 0; j < kSlotCount; ++j) {
     const std::string_view text = store.RawText(card, j);
-    out.append(text);
+    out.append(legacy_texts[j].empty() ? text : std::string_view(legacy_texts[j]));
     if (!text.empty()) fits = plan.Take(static_cast<int>(text.size()) + 1) && fits;
   }
 }
 
 }  // namespace
 
-std::string SerializeBook(Book& book, bool* loadable) {
-  std::string out;
-  out += "V001";
-  HeaderWriter header(out);
-  VisitBaseHeader(header, book.settings, "V001");
+bool FitsLegacyFormat(Book& book) {
+  HeaderChecker header;
+  VisitBaseHeader(header, book.settings, kLegacyTag);
+  VisitExtension(header, book.settings);
+  if (!header.fits) return false;
+  const CardStore& store = book.store;
+  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+    if (!Saved(store.Card(c))) continue;
+    for (int j = 0; j < kSlotCount; ++j)
+      if (!FitsCp1252(store.RawText(c, j))) return false;
+  }
+  return true;
+}
+
+std::string SerializeBook(Book& book, bool* loadable, BookFormat format, std::size_t* replaced) {
+  const bool legacy = format == BookFormat::kLegacy || FitsLegacyFormat(book);
+  const std::string_view tag = legacy ? kLegacyTag : kUnicodeTag;
+  TextEncoder encode(legacy);
+  std::string out(tag);
+  HeaderWriter header(out, encode);
+  VisitBaseHeader(header, book.settings, tag);
   VisitExtension(header, book.settings);
   PutU16(out, static_cast<std::uint16_t>(kRecordImageSize));
   PutU16(out, static_cast<std::uint16_t>(kSlotCount));
@@ -93,11 +163,12 @@ std::string SerializeBook(Book& book, bool* loadable) {
     for (std::size_t k = step; k < n; k += step) {
       if (written[k] || !Saved(store.Card(index[k]))) continue;
       written[k] = true;
-      WriteCard(out, store, index[k], kFlagWritten, plan, fits);
+      WriteCard(out, store, index[k], kFlagWritten, plan, fits, encode);
     }
   }
-  if (n > 0 && Saved(store.Card(index[0]))) WriteCard(out, store, index[0], 0, plan, fits);
+  if (n > 0 && Saved(store.Card(index[0]))) WriteCard(out, store, index[0], 0, plan, fits, encode);
   if (loadable) *loadable = fits;
+  if (replaced) *replaced = encode.replaced();
   return out;
 }
 
@@ -105,10 +176,10 @@ bool ChangedOnDisk(const Book& book, const std::string& path) {
   return !book.file.empty() && SameFile(book.file, path) && ChangedSince(book.file, book.stamp);
 }
 
-bool SaveBook(Book& book, const std::string& path, WriteFailure* why) {
+bool SaveBook(Book& book, const std::string& path, WriteFailure* why, BookFormat format) {
   WaitCursor wait(book.host);
   bool loadable = true;
-  const std::string bytes = SerializeBook(book, &loadable);
+  const std::string bytes = SerializeBook(book, &loadable, format);
   if (!loadable) {
     if (why) *why = WriteFailure::kIo;
     book.host.MessageBox(
@@ -129,6 +200,7 @@ bool SaveBook(Book& book, const std::string& path, WriteFailure* why) {
                          "before this save.\n" + path,
                          "Vantry", MbIcon::Information, MbButtons::Ok);
   book.file = path;
+  book.tag = bytes.substr(0, 4);
   book.stamp = StampOf(path, bytes);
   book.complete = true;
   ResetFlagsSelection(book.store, book.flags_selection);

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "bookfile/header_fields.h"
-#include "platform/ansi.h"
+#include "platform/text.h"
 
 namespace vantry {
 namespace {
@@ -36,13 +36,13 @@ class DumpVisitor {
   explicit DumpVisitor(Json& j) : j_(j) {}
   void Text(std::string_view name, int index, std::string& value, std::size_t) {
     const std::string key(name);
-    if (index < 0) j_[key] = Cp1252ToUtf8(value);
-    else j_[key].push_back(Cp1252ToUtf8(value));
+    if (index < 0) j_[key] = value;
+    else j_[key].push_back(value);
   }
   void U16(std::string_view name, std::uint16_t& value) { j_[std::string(name)] = value; }
   void I16(std::string_view name, std::int16_t& value) { j_[std::string(name)] = value; }
   void Bytes(std::string_view name, std::span<std::uint8_t> field) { j_[std::string(name)] = Hex(field); }
-  void Fixed(std::string_view name, std::span<char> field) { j_[std::string(name)] = Cp1252ToUtf8(FixedText(field)); }
+  void Fixed(std::string_view name, std::span<char> field) { j_[std::string(name)] = FixedText(field); }
   void Display(int, DisplayItem& item) { j_["display"].push_back({item.shown, item.weight}); }
   void ColumnLists(ColumnConfig& import, ColumnConfig& exported, int) {
     j_["ImportColumns"] = LabelList(import.columns);
@@ -65,7 +65,7 @@ class BuildVisitor {
     if (v && index >= 0) v = v->is_array() && static_cast<std::size_t>(index) < v->size() ? &(*v)[static_cast<std::size_t>(index)] : nullptr;
     if (!v) return;
     if (!v->is_string()) return Fail(name, "a text");
-    value = Utf8ToCp1252(v->get<std::string>()).substr(0, capacity);
+    value = CutChars(v->get<std::string>(), capacity);
   }
   void U16(std::string_view name, std::uint16_t& value) { Number(name, value, 0, 65535); }
   void I16(std::string_view name, std::int16_t& value) { Number(name, value, -32768, 32767); }
@@ -83,7 +83,7 @@ class BuildVisitor {
     const nlohmann::json* v = Find(name);
     if (!v) return;
     if (!v->is_string()) return Fail(name, "a text");
-    SetFixedText(field, Utf8ToCp1252(v->get<std::string>()));
+    SetFixedText(field, v->get<std::string>());
   }
   void Display(int index, DisplayItem& item) {
     const nlohmann::json* v = Find("display");
@@ -157,7 +157,7 @@ Json BookToJson(Book& book, std::string_view tag) {
     Json fields = Json::object();
     for (int slot = 0; slot < kLabelledSlots; ++slot) {
       const std::string_view text = store.Text(c, slot);
-      if (rec.len[slot] > 0 && !text.empty()) fields[std::string(SlotLabel(slot))] = Cp1252ToUtf8(text);
+      if (rec.len[slot] > 0 && !text.empty()) fields[std::string(SlotLabel(slot))] = text;
     }
     cards.push_back({{"mode", rec.mode.Get()}, {"flags", rec.flags.Get()}, {"fields", std::move(fields)}});
   }
@@ -165,9 +165,8 @@ Json BookToJson(Book& book, std::string_view tag) {
   return j;
 }
 
-bool BookFromJson(Book& book, const nlohmann::json& json, std::string& error, int* lossy) {
+bool BookFromJson(Book& book, const nlohmann::json& json, std::string& error) {
   error.clear();
-  if (lossy) *lossy = 0;
   if (!json.is_object()) {
     error = "the JSON must be an object with \"settings\" and \"cards\"\n";
     return false;
@@ -213,11 +212,7 @@ bool BookFromJson(Book& book, const nlohmann::json& json, std::string& error, in
       const int slot = SlotByLabel(label);
       if (slot < 0) fail(number, "unknown field \"" + label + "\"");
       else if (!value.is_string()) fail(number, "field \"" + label + "\" must be a text");
-      else {
-        bool replaced = false;
-        stored = store.SetText(c, slot, Utf8ToCp1252(value.get<std::string>(), '?', &replaced)) && stored;
-        if (replaced && lossy) ++*lossy;
-      }
+      else stored = store.SetText(c, slot, value.get<std::string>()) && stored;
     }
     if (store.Card(c).len[kFirstName] <= 0) stored = store.SetText(c, kFirstName, " ") && stored;
     for (const char* key : {"mode", "flags"}) {

@@ -18,6 +18,7 @@
 #include "transfer/vcard.h"
 #include "platform/ansi.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 #ifndef VANTRY_VERSION
 #define VANTRY_VERSION "0.0.0"
@@ -210,7 +211,7 @@ class CliBook {
     if (cuts.empty()) return true;
     Reporter report(err_);
     for (const CardStore::TextCut& cut : cuts)
-      report.Say("texts cut", "card \"" + Cp1252ToUtf8(EntryText(book.store, cut.card).substr(0, 60)) + "\": " +
+      report.Say("texts cut", "card \"" + std::string(CutChars(EntryText(book.store, cut.card), 60)) + "\": " +
                                   std::string(SlotLabel(cut.slot)) + " cut from " + std::to_string(cut.length) +
                                   " to " + std::to_string(CardStore::kMaxText) + " bytes");
     report.Flush();
@@ -270,7 +271,8 @@ struct Io {
 int Dump(const std::string& path, Io& io) {
   CliBook cli(io.err, io.allow_truncate);
   if (!cli.Open(path, false)) return 1;
-  io.out << BookToJson(cli.book, cli.tag()).dump(2) << '\n';
+  // A damaged "V002" book can hold bytes that are not UTF-8; JSON shows them as U+FFFD.
+  io.out << BookToJson(cli.book, cli.tag()).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   return cli.Finish(0);
 }
 
@@ -297,14 +299,10 @@ int Build(const std::string& json_path, const std::string& out_path, Io& io) {
     return 1;
   }
   std::string error;
-  int lossy = 0;
-  if (!BookFromJson(cli.book, json, error, &lossy)) {
+  if (!BookFromJson(cli.book, json, error)) {
     io.err << "vantry-cli: " << json_path << ":\n" << error;
     return 1;
   }
-  if (lossy)
-    io.err << lossy << (lossy == 1 ? " text" : " texts")
-           << " held characters a card cannot store (now \"?\")\n";
   return cli.Save(out_path) ? 0 : 1;
 }
 
@@ -354,7 +352,6 @@ int Find(const std::vector<std::string>& args, Io& io) {
   SearchState search;
   int mode_number = kContains;
   if (have_text) {
-    text = Utf8ToCp1252(text);
     if (text.empty()) {
       err << "vantry-cli: find: the search text is empty\n";
       return 2;
@@ -395,9 +392,9 @@ int Find(const std::vector<std::string>& args, Io& io) {
   if (!cli.Open(args[1], false)) return 1;
   Book& book = cli.book;
   if (have_text) {
-    RunFind(book.store, search, text.substr(0, 24), mode_number, kFindNew);
+    RunFind(book.store, search, CutChars(text, 24), mode_number, kFindNew);
   } else {
-    const std::string chars = Utf8ToCp1252(flags).substr(0, 19);
+    const std::string chars(CutChars(flags, 19));
     if (!chars.empty()) {
       if (method == "and") SelectFlagsAll(book.store, chars, reverse);
       else if (method == "or") SelectFlagsAny(book.store, chars, reverse);
@@ -407,7 +404,7 @@ int Find(const std::vector<std::string>& args, Io& io) {
   int shown = 0;
   for (CardRef c = book.store.First(); c != kNoCard; c = book.store.Next(c)) {
     if (!IsVisible(book.store.Card(c))) continue;
-    out << Cp1252ToUtf8(EntryText(book.store, c)) << '\n';
+    out << EntryText(book.store, c) << '\n';
     ++shown;
   }
   if (shown == 0) err << "No Records Found\n";
@@ -446,7 +443,7 @@ int Html(const std::vector<std::string>& args, Io& io) {
   if (style == "card") {
     CardRef card = first;
     if (have_key) {
-      const std::string wanted = Utf8ToCp1252(key);
+      const std::string& wanted = key;
       card = kNoCard;
       for (CardRef c = store.First(); c != kNoCard && card == kNoCard; c = store.Next(c))
         if (IsVisible(store.Card(c)) && store.Text(c, kCardKey) == wanted) card = c;
@@ -551,7 +548,7 @@ int Merge(const std::vector<std::string>& args, Io& io) {
 void PrintMapping(const ColumnConfig& c, std::ostream& out) {
   std::string delimiter = c.quoted ? "quoted" : c.tab ? "tab" : c.comma ? "comma" : "separator";
   out << "delimiter: " << delimiter;
-  if (!c.quoted && !c.tab && !c.comma) out << " \"" << Cp1252ToUtf8(FixedText(c.separator)) << "\"";
+  if (!c.quoted && !c.tab && !c.comma) out << " \"" << FixedText(c.separator) << "\"";
   out << "\naddressing: " << (c.usa ? "USA" : "International") << "\ncolumns:";
   int last = kColumnCount - 1;
   while (last >= 0 && c.columns[static_cast<std::size_t>(last)] == kNoLabel) --last;
@@ -588,9 +585,9 @@ int Mapping(const std::vector<std::string>& args, Io& io) {
     c.tab = delimiter == "--tab";
     c.comma = delimiter == "--comma";
     c.quoted = delimiter == "--quoted";
-    const std::string text = c.tab ? "\t" : c.comma ? "," : c.quoted ? "\"\"" : Utf8ToCp1252(separator);
+    const std::string text = c.tab ? "\t" : c.comma ? "," : c.quoted ? "\"\"" : separator;
     if (text.empty() || text.size() > 2) {
-      err << "vantry-cli: mapping: a separator is one or two characters\n";
+      err << "vantry-cli: mapping: a separator is one or two characters, at most two bytes in UTF-8\n";
       return 2;
     }
     SetFixedText(c.separator, text);
@@ -651,8 +648,6 @@ int VCardImport(const std::vector<std::string>& args, Io& io) {
   if (!cli.CheckOutput(out, true)) return 1;
   const VCardResult result = ImportVCardFile(cli.book, args[2], merge);
   io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " read\n";
-  if (result.lossy_cards)
-    io.err << result.lossy_cards << " of them held characters a card cannot store (now \"?\")\n";
   if (result.skipped) io.err << result.skipped << " vCards without a name were left out\n";
   if (!result.error.empty()) io.err << "vantry-cli: " << result.error << '\n';
   // A book named with --out is always written, so that a script finds it;

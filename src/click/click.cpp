@@ -1,6 +1,5 @@
 #include "click/click.h"
 
-#include "platform/ansi.h"
 #include "view/name_search.h"
 
 namespace vantry {
@@ -94,7 +93,7 @@ void ClickHandler::MoveBy(Move move) {
 
 void ClickHandler::Letter(char letter) {
   if (book_.store.current() == kNoCard) return;
-  letter = AnsiUpper(letter);
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   if (letter < 'A' || letter > 'Z') return;
   // The tabs are 21 pixels apart, A to M on the left and N to Z on the right.
   const int row = letter <= 'M' ? letter - 'A' : letter - 'N';

@@ -1,6 +1,6 @@
 #include "editor/editor.h"
 
-#include "platform/ansi.h"
+#include "platform/text.h"
 #include "platform/format.h"
 
 namespace vantry {
@@ -75,22 +75,17 @@ DialogTemplate MakeForm(bool usa) {
   return t;
 }
 
-std::string UpperFirst(std::string text) {
-  if (!text.empty()) text[0] = AnsiUpper(text[0]);
-  return text;
-}
-
 // The names as they are stored: at most 47 characters, the first ", " of the
 // last name turned into "- " so that entries keep one ", ", first letters
 // upper-cased, and the blank placeholder for a missing first name.
 std::string StoredLastName(const Dialog& d) {
-  std::string last = d.GetText(kLastNameControl).substr(0, kFieldLimit);
+  std::string last(CutChars(d.GetText(kLastNameControl), kFieldLimit));
   if (const std::size_t comma = last.find(", "); comma != std::string::npos) last[comma] = '-';
   return UpperFirst(last);
 }
 
 std::string StoredFirstName(const Dialog& d) {
-  const std::string first = d.GetText(149).substr(0, kFieldLimit);
+  const std::string first(CutChars(d.GetText(149), kFieldLimit));
   return first.empty() ? " " : UpperFirst(first);
 }
 
@@ -161,7 +156,7 @@ bool ReadCardForm(Dialog& d, Book& book, CardRef card) {
     std::string text = d.GetText(kSlotControls[slot]);
     if (slot == kLastName) text = StoredLastName(d);
     else if (slot == kFirstName) text = StoredFirstName(d);
-    else if (kSlotControls[slot] != kUrlControl && text.size() > kFieldLimit) text.resize(kFieldLimit);
+    else if (kSlotControls[slot] != kUrlControl) text = CutChars(text, kFieldLimit);
     if (!store.SetText(card, slot, text)) return false;
   }
   // The note as the control shows its lines, empty lines dropped; its stored

@@ -1,6 +1,6 @@
 #include "find/find.h"
 
-#include "platform/ansi.h"
+#include "platform/text.h"
 
 namespace vantry {
 
@@ -31,9 +31,9 @@ int FindModeNumber(std::string_view mode_text) {
 
 bool MatchField(std::string_view field, bool upper, std::string_view search, int mode) {
   if (field.empty()) return false;
-  std::string copy(field.substr(0, 2047));
-  if (upper) AnsiUpperBuff(copy);
-  std::string_view text(copy);
+  const std::string_view head = CutChars(field, 2047);
+  const std::string folded = upper ? ToUpper(head) : std::string();
+  std::string_view text = upper ? std::string_view(folded) : head;
   switch (mode) {
     case kStartsWith:
       return text.substr(0, search.size()) == search;
@@ -55,8 +55,7 @@ bool RunFind(CardStore& store, const SearchState& state, std::string_view text, 
     if (state.Checked(f.id)) fields.push_back(&f);
   if (fields.empty()) return false;
   const bool upper = !state.Checked(kMatchCaseId);
-  std::string search(text);
-  if (upper) AnsiUpperBuff(search);
+  const std::string search = upper ? ToUpper(text) : std::string(text);
 
   for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
     CardRecord& rec = store.Card(c);
@@ -90,14 +89,18 @@ void SelectFlags(CardStore& store, bool reverse, Keep keep) {
 
 void SelectFlagsAll(CardStore& store, std::string_view text, bool reverse) {
   SelectFlags(store, reverse, [text](std::string_view flags) {
-    for (char ch : text)
-      if (flags.find(ch) == std::string_view::npos) return false;
+    for (std::size_t i = 0; i < text.size(); i += CharLength(text, i))
+      if (flags.find(text.substr(i, CharLength(text, i))) == std::string_view::npos) return false;
     return true;
   });
 }
 
 void SelectFlagsAny(CardStore& store, std::string_view text, bool reverse) {
-  SelectFlags(store, reverse, [text](std::string_view flags) { return flags.find_first_of(text) != std::string_view::npos; });
+  SelectFlags(store, reverse, [text](std::string_view flags) {
+    for (std::size_t i = 0; i < text.size(); i += CharLength(text, i))
+      if (flags.find(text.substr(i, CharLength(text, i))) != std::string_view::npos) return true;
+    return false;
+  });
 }
 
 void SelectFlagsSequence(CardStore& store, std::string_view text, bool reverse) {

@@ -41,8 +41,8 @@ struct SearchState {
 int FindModeNumber(std::string_view mode_text);
 
 // Whether one field matches. `field` is the slot's text; only its first 2047
-// bytes are searched. With `upper` the field is upper-cased first (the
-// search text already is).
+// characters are searched. With `upper` case is ignored: the field is
+// upper-cased first, in every script (the search text already is).
 bool MatchField(std::string_view field, bool upper, std::string_view search, int mode);
 
 // Applies a text search with the boxes of `state`: false when no field box is

@@ -8,6 +8,7 @@
 #include "platform/ansi.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/text.h"
 
 namespace vantry {
 namespace {
@@ -164,7 +165,7 @@ bool MakeMailLink(std::string& text, std::string& link, std::string& rest) {
 }
 
 std::string ConvertNote(std::string_view note) {
-  note = note.substr(0, std::min<std::size_t>(note.find('\0'), 4094));
+  note = CutChars(note.substr(0, note.find('\0')), 4094);
   // Web links first, then e-mail links in the plain text between them; an
   // "@" that makes no address ends the e-mail pass.
   std::vector<Piece> pieces;
@@ -220,7 +221,7 @@ std::string ConvertNote(std::string_view note) {
 namespace {
 
 // The card key with every byte that could leave the folder or confuse a file
-// system replaced by '_' (Windows-1252, as the key is held).
+// system replaced by '_'.
 std::string PageStem(const CardStore& store, CardRef card) {
   std::string name(store.Text(card, kCardKey));
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -232,15 +233,11 @@ std::string PageStem(const CardStore& store, CardRef card) {
 }
 
 // Two names that a case-insensitive file system would take for one file.
-std::string FoldName(std::string_view utf8) {
-  std::string cp = Utf8ToCp1252(utf8);
-  AnsiUpperBuff(cp);
-  return cp;
-}
+std::string FoldName(std::string_view utf8) { return FoldCase(utf8); }
 
 }  // namespace
 
-std::string PageFileName(const CardStore& store, CardRef card) { return Cp1252ToUtf8(PageStem(store, card)) + ".htm"; }
+std::string PageFileName(const CardStore& store, CardRef card) { return PageStem(store, card) + ".htm"; }
 
 std::string PageLink(std::string_view file_name) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -280,7 +277,7 @@ std::vector<std::string> SitePageNames(const Book& book, const std::string& main
   const CardStore& store = book.store;
   for (CardRef card = store.First(); card != kNoCard; card = store.Next(card)) {
     if (!IsVisible(store.Card(card))) continue;
-    const std::string stem = Cp1252ToUtf8(PageStem(store, card));
+    const std::string stem = PageStem(store, card);
     std::string name = stem + ".htm";
     // Each stem remembers its last suffix, so many cards with one key cost
     // no more than one pass.
@@ -295,11 +292,13 @@ std::vector<std::string> SitePageNames(const Book& book, const std::string& main
 std::string IndexFileNameOf(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
-  if (name.size() > 19) name.resize(19);
+  name = CutBytes(name, 19);
   return name;
 }
 
-std::string CardPageHtml(const CardStore& store, CardRef card, std::string_view record_body) {
+namespace {
+
+std::string CardPageText(const CardStore& store, CardRef card, std::string_view record_body) {
   const std::string last = Field(store, card, kLastName), first = Field(store, card, kFirstName);
   std::string p;
   p += "<html>\n<head>\n";
@@ -352,6 +351,14 @@ std::string CardPageHtml(const CardStore& store, CardRef card, std::string_view 
   }
   p += "</table>\n</center>\n</body>\n</html>\n";
   return p;
+}
+
+}  // namespace
+
+// Pages are written in Windows-1252, as they always were, with what it
+// lacks as character references: a page of an ordinary book keeps its bytes.
+std::string CardPageHtml(const CardStore& store, CardRef card, std::string_view record_body) {
+  return Utf8ToCp1252Html(CardPageText(store, card, record_body));
 }
 
 // Pages are many and cheap to write again: no sync, no look for leftovers.
@@ -477,8 +484,8 @@ SiteResult RunSite(const Book& book, SiteStyle style, const std::string& main_pa
     if (files) files->push_back(path);
     else if (!SafeWriteFile(path, make_bytes(), kPageWrite).ok()) result.failed.push_back(path);
   };
-  auto write = [&](const std::string& path, const std::string& bytes) {
-    write_with(path, [&] { return bytes; });
+  auto write = [&](const std::string& path, const std::string& text) {
+    write_with(path, [&] { return Utf8ToCp1252Html(text); });
   };
 
   Columns columns{};

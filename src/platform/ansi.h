@@ -1,4 +1,6 @@
-// Windows-1252 ("ANSI") text: the byte encoding of every card text in the core.
+// Windows-1252 ("ANSI") text: the encoding of the edges that still speak it
+// (old book files, the text import and export, the web pages). Inside the
+// program texts are UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +14,15 @@ namespace vantry {
 std::string Cp1252ToUtf8(std::string_view text);
 
 // Converts UTF-8 to Windows-1252. A character that Windows-1252 cannot hold, or a
-// malformed sequence, becomes `replacement`.
-std::string Utf8ToCp1252(std::string_view text, char replacement = '?', bool* replaced = nullptr);
+// malformed sequence, becomes `replacement`; `replaced` counts them.
+std::string Utf8ToCp1252(std::string_view text, char replacement = '?', std::size_t* replaced = nullptr);
+// Windows-1252 for a web page: a character Windows-1252 lacks becomes a
+// numeric character reference ("&#322;"), which every browser shows.
+std::string Utf8ToCp1252Html(std::string_view text);
+// Whether Utf8ToCp1252 would keep every character of `text`.
+bool FitsCp1252(std::string_view text);
+// Whether every byte is below 0x80 (the text reads the same in every encoding here).
+bool IsAscii(std::string_view text);
 
 // Whether `text` is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
@@ -23,18 +32,5 @@ bool IsUtf8(std::string_view text);
 // in particular would end the text early wherever it is read.
 std::string DropControlCharacters(std::string_view text);
 bool HasControlCharacters(std::string_view text);
-
-// Case mapping over the letters of Windows-1252 (a-z, the accented Latin-1 letters,
-// and the letters of 0x80-0x9F such as Š/š, Œ/œ, Ž/ž, Ÿ/ÿ). Other bytes are unchanged.
-char AnsiUpper(char c);
-char AnsiLower(char c);
-void AnsiUpperBuff(char* text, std::size_t length);
-void AnsiUpperBuff(std::string& text);
-
-// Three-way, case-sensitive comparison in the program's name order: letters first
-// by their base letter (case and accents ignored), then by accents, then by case,
-// and finally by byte value, so only byte-identical texts compare equal. It does
-// not depend on the machine's locale. Returns <0, 0 or >0.
-int lstrcmp(std::string_view a, std::string_view b);
 
 }  // namespace vantry

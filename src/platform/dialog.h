@@ -34,7 +34,7 @@ enum ControlStyle : unsigned {
 struct ControlTemplate {
   int id;
   ControlKind kind;
-  std::string_view text;  // Windows-1252
+  std::string_view text;  // UTF-8
   int x, y, cx, cy;       // dialog units
   unsigned style = kStyleNone;
 };
@@ -59,7 +59,7 @@ enum class Notify { kClicked, kSelChange, kDoubleClick, kEditChange, kEditUpdate
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
 
-// The controls of one open dialog, by id. Texts are Windows-1252.
+// The controls of one open dialog, by id. Texts are UTF-8.
 class Dialog {
  public:
   virtual ~Dialog() = default;

@@ -37,7 +37,7 @@ class DrawContext {
 
   virtual void SetTextColor(Rgb colour) = 0;
   virtual void SetBackgroundColor(Rgb colour) = 0;  // fills behind text (opaque mode)
-  // Draws Windows-1252 text at the current position and advances it.
+  // Draws UTF-8 text at the current position and advances it.
   virtual void TextOut(std::string_view text) = 0;
   // Draws text at (x, y) in the window's default font, without moving the position.
   virtual void SystemTextAt(int x, int y, std::string_view text) = 0;

@@ -20,9 +20,9 @@ MbResult DefaultAnswer(MbButtons buttons) {
 
 MbResult ConsoleHost::MessageBox(std::string_view text, std::string_view caption, MbIcon,
                                  MbButtons buttons) {
-  std::string line = Cp1252ToUtf8(text);
+  std::string line(text);
   while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
-  out_ << Cp1252ToUtf8(caption) << ": " << line << '\n';
+  out_ << caption << ": " << line << '\n';
   return DefaultAnswer(buttons);
 }
 

@@ -21,7 +21,7 @@ MbResult DefaultAnswer(MbButtons buttons);
 class Host {
  public:
   virtual ~Host() = default;
-  // `text` and `caption` are Windows-1252 bytes.
+  // `text` and `caption` are UTF-8.
   virtual MbResult MessageBox(std::string_view text, std::string_view caption, MbIcon icon,
                               MbButtons buttons) = 0;
   virtual void BeginWaitCursor() {}

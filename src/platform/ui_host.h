@@ -36,7 +36,7 @@ class UiHost : public Host {
   // without one), or nothing when cancelled.
   virtual std::optional<std::string> GetOpenFileName(FileDialogSettings& settings) = 0;
   virtual std::optional<std::string> GetSaveFileName(FileDialogSettings& settings) = 0;
-  virtual void SetClipboardText(std::string_view text) = 0;  // Windows-1252
+  virtual void SetClipboardText(std::string_view text) = 0;  // UTF-8
   virtual void OpenHelp(const std::string& path) = 0;
 };
 

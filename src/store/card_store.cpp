@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/ansi.h"
+#include "platform/text.h"
 #include "platform/format.h"
 
 namespace vantry {
@@ -42,7 +42,7 @@ bool CardStore::SetText(CardRef card, int slot, std::string_view text) {
     // The editor's note counts a terminating zero; losing only that is no cut.
     if (text.substr(kMaxText).find_first_not_of('\0') != std::string_view::npos)
       cuts_.push_back({card, slot, text.size()});
-    text = text.substr(0, kMaxText);
+    text = CutBytes(text, kMaxText);
   }
   if (text.empty()) {
     Card(card).len[slot] = 0;
@@ -199,8 +199,7 @@ std::string EntryText(const CardStore& store, CardRef card) {
 }
 
 bool MakeCardKey(CardStore& store, CardRef card, std::uint16_t& counter) {
-  std::string stem(store.Text(card, kLastName).substr(0, 4));
-  if (!stem.empty()) stem[0] = AnsiLower(stem[0]);
+  const std::string stem = LowerFirst(CutChars(store.Text(card, kLastName), 4));
   const std::string key = wsprintf("%s%04d", {stem, static_cast<long long>(counter)});
   counter = static_cast<std::uint16_t>(counter + 1 > 9999 ? 0 : counter + 1);
   return store.SetText(card, kCardKey, key);

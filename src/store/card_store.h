@@ -31,7 +31,8 @@ class CardStore {
   CardRef NewCard();
   // Stores a copy of `text` (plus a terminating zero) in `slot`; an empty text
   // empties the slot. A text longer than a slot can count (kMaxText bytes) is
-  // cut, and the cut is recorded in cuts() for the caller to report. False
+  // cut at a character boundary, and the cut is recorded in cuts() for the
+  // caller to report. False
   // when the arena is exhausted (the slot is then unchanged).
   bool SetText(CardRef card, int slot, std::string_view text);
   static constexpr std::size_t kMaxText = 32767;
@@ -95,8 +96,8 @@ class CardStore {
 // First_Name unless First_Name is the one-space placeholder.
 std::string EntryText(const CardStore& store, CardRef card);
 
-// Fills slot 23 with the card key: up to four bytes of Last_Name with the first
-// lower-cased, then `counter` as four digits; advances the counter, which wraps
+// Fills slot 23 with the card key: up to four characters of Last_Name with the
+// first lower-cased, then `counter` as four digits; advances the counter, which wraps
 // to 0 above 9999. False when the arena is exhausted.
 bool MakeCardKey(CardStore& store, CardRef card, std::uint16_t& counter);
 

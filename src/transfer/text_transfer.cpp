@@ -2,6 +2,7 @@
 
 #include "platform/ansi.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace vantry {
 namespace {
@@ -47,7 +48,7 @@ Record BuildCard(Book& book, std::string_view line, bool controls, CardRef& out,
     if (slot < 0 || fields[col].empty()) continue;
     std::string text = controls ? DropControlCharacters(fields[col]) : fields[col];
     if (text.empty()) continue;
-    if (!config.quoted && slot != kNote && text.size() > kFieldLimit) text.resize(kFieldLimit);
+    if (!config.quoted && slot != kNote) text = CutChars(text, kFieldLimit);
     if (slot == kNote) text = RestoreLineBreaks(std::move(text));
     if (!store.SetText(card, slot, text)) return Record::kOutOfMemory;
   }
@@ -111,8 +112,30 @@ std::vector<std::string> SplitImportLine(std::string_view line, const ColumnConf
   return fields;
 }
 
-ImportResult ImportText(Book& book, std::string_view text, const std::function<void(CardRef)>& added) {
+std::string DecodeText(std::string_view bytes, TextEncoding encoding) {
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  const bool bom = bytes.substr(0, 3) == kBom;
+  if (encoding == TextEncoding::kGuess)
+    encoding = bom || (!IsAscii(bytes) && IsUtf8(bytes)) ? TextEncoding::kUtf8 : TextEncoding::kCp1252;
+  if (encoding == TextEncoding::kCp1252) return Cp1252ToUtf8(bytes);
+  if (bom) bytes.remove_prefix(3);
+  return std::string(bytes);
+}
+
+std::optional<TextEncoding> TextEncodingByName(std::string_view name) {
+  std::string n;
+  for (const char c : name)
+    if (c != '-' && c != '_') n += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (n == "utf8") return TextEncoding::kUtf8;
+  if (n == "cp1252" || n == "windows1252" || n == "ansi") return TextEncoding::kCp1252;
+  return std::nullopt;
+}
+
+ImportResult ImportText(Book& book, std::string_view bytes, const std::function<void(CardRef)>& added,
+                        TextEncoding encoding) {
   ImportResult result;
+  const std::string decoded = DecodeText(bytes, encoding);
+  const std::string_view text = decoded;
   BuildSlotMap(book.settings.import_config);
   WaitCursor wait(book.host);
   std::size_t pos = 0;
@@ -121,7 +144,7 @@ ImportResult ImportText(Book& book, std::string_view text, const std::function<v
     std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
     pos = end == std::string_view::npos ? text.size() : end + 1;
     if (!line.empty() && line.back() == '\r' && end != std::string_view::npos) line.remove_suffix(1);
-    if (line.size() >= kLineLimit) {
+    if (line.size() >= kLineLimit && CharCount(line) >= kLineLimit) {
       book.host.MessageBox(kLineTooLongText, "IMPORT", MbIcon::None, MbButtons::Ok);
       result.stop = ImportStop::kLineTooLong;
       break;
@@ -145,7 +168,8 @@ ImportResult ImportText(Book& book, std::string_view text, const std::function<v
   return result;
 }
 
-ImportResult ImportTextFile(Book& book, const std::string& path, const std::function<void(CardRef)>& added) {
+ImportResult ImportTextFile(Book& book, const std::string& path, const std::function<void(CardRef)>& added,
+                            TextEncoding encoding) {
   ImportResult result;
   if (EndsWithBookExtension(path)) {
     result.was_book = true;
@@ -160,7 +184,7 @@ ImportResult ImportTextFile(Book& book, const std::string& path, const std::func
     result.stop = ImportStop::kCannotOpen;
     return result;
   }
-  return ImportText(book, *bytes, added);
+  return ImportText(book, *bytes, added, encoding);
 }
 
 std::string ExportText(Book& book) {
@@ -204,18 +228,30 @@ std::string ExportText(Book& book) {
   return out;
 }
 
-bool WriteTextExport(Book& book, const std::string& path) {
+std::string ExportBytes(Book& book, TextEncoding encoding, std::size_t* replaced) {
+  if (replaced) *replaced = 0;
+  std::string text = ExportText(book);
+  if (encoding == TextEncoding::kUtf8) return text;
+  return Utf8ToCp1252(text, '?', replaced);
+}
+
+bool WriteTextExport(Book& book, const std::string& path, TextEncoding encoding) {
   std::string error;
   bool ok;
+  std::size_t replaced = 0;
   {
     WaitCursor wait(book.host);
-    ok = WriteFileAtomically(path, ExportText(book), &error);
+    ok = WriteFileAtomically(path, ExportBytes(book, encoding, &replaced), &error);
   }
   if (!ok) {
     book.host.MessageBox("The export file could not be written.\n" + error, "Save_Export", MbIcon::Stop, MbButtons::Ok);
     return false;
   }
-  book.host.MessageBox("Export File Written", "Save_Export", MbIcon::None, MbButtons::Ok);
+  std::string text = "Export File Written";
+  if (replaced > 0)
+    text += "\n\n" + std::to_string(replaced) + (replaced == 1 ? " character" : " characters") +
+            " that Windows-1252 cannot hold became \"?\". Export as UTF-8 to keep them.";
+  book.host.MessageBox(text, "Save_Export", replaced > 0 ? MbIcon::Exclamation : MbIcon::None, MbButtons::Ok);
   return true;
 }
 

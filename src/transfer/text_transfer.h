@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,17 @@ enum class ImportStop {
   kBookNotRead,       // a book file named for import could not be read, or not whole
 };
 
+// The encoding of a delimited text file.
+enum class TextEncoding {
+  kGuess,   // UTF-8 when the file has a UTF-8 byte-order mark, or is valid UTF-8 beyond ASCII; else Windows-1252
+  kUtf8,
+  kCp1252,
+};
+// The file's text as UTF-8 (a UTF-8 byte-order mark removed).
+std::string DecodeText(std::string_view bytes, TextEncoding encoding);
+// "utf-8" or "cp1252" (and a few other spellings); nothing for a name it does not know.
+std::optional<TextEncoding> TextEncodingByName(std::string_view name);
+
 struct ImportResult {
   int cards = 0;
   ImportStop stop = ImportStop::kEnd;
@@ -33,14 +45,21 @@ std::vector<std::string> SplitImportLine(std::string_view line, const ColumnConf
 // slot map is rebuilt first). A name ending in "vnt" or "VNT" is appended as
 // a book. `added` is told of every card put into the book. Messages go
 // through the book's host; cards read before a stop stay.
-ImportResult ImportTextFile(Book& book, const std::string& path, const std::function<void(CardRef)>& added = {});
-// The same for text already in memory.
-ImportResult ImportText(Book& book, std::string_view text, const std::function<void(CardRef)>& added = {});
+ImportResult ImportTextFile(Book& book, const std::string& path, const std::function<void(CardRef)>& added = {},
+                            TextEncoding encoding = TextEncoding::kGuess);
+// The same for the bytes of a file already in memory.
+ImportResult ImportText(Book& book, std::string_view bytes, const std::function<void(CardRef)>& added = {},
+                        TextEncoding encoding = TextEncoding::kGuess);
 
-// The export of the visible cards with the book's export configuration.
+// The export of the visible cards with the book's export configuration, as
+// UTF-8 text.
 std::string ExportText(Book& book);
-// Writes the export file and shows "Export File Written"; on failure the
-// user is told why instead and the result is false.
-bool WriteTextExport(Book& book, const std::string& path);
+// The export's bytes in `encoding` (Windows-1252 unless kUtf8); `replaced`
+// counts the characters Windows-1252 lacks, written as "?".
+std::string ExportBytes(Book& book, TextEncoding encoding, std::size_t* replaced = nullptr);
+// Writes the export file and shows "Export File Written" (with the count of
+// characters written as "?", if any); on failure the user is told why
+// instead and the result is false.
+bool WriteTextExport(Book& book, const std::string& path, TextEncoding encoding = TextEncoding::kCp1252);
 
 }  // namespace vantry

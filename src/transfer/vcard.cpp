@@ -6,6 +6,7 @@
 
 #include "platform/ansi.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace vantry {
 namespace {
@@ -115,7 +116,7 @@ std::optional<Property> ParseLine(std::string_view line) {
   return p;
 }
 
-// A property's text as Windows-1252 for a card, decoded from its encoding and charset.
+// A property's text for a card, decoded from its encoding and charset.
 class CardText {
  public:
   std::string operator()(const Property& p, std::string_view raw_part) {
@@ -123,18 +124,24 @@ class CardText {
     auto enc = p.params.find("ENCODING");
     if (enc != p.params.end() && Upper(enc->second).find("QUOTED-PRINTABLE") != std::string::npos)
       bytes = DecodeQuotedPrintable(bytes);
-    bytes = DropControlCharacters(Unescape(bytes));
+    bytes = Unescape(bytes);
     auto cs = p.params.find("CHARSET");
     const std::string charset = cs == p.params.end() ? std::string() : Upper(cs->second);
-    const bool cp1252 = charset == "ISO-8859-1" || charset == "WINDOWS-1252" || charset == "CP1252" ||
-                        (charset.empty() && !IsUtf8(bytes));
-    if (cp1252) return bytes;
-    bool replaced = false;
-    std::string out = Utf8ToCp1252(bytes, '?', &replaced);
-    lossy = lossy || replaced;
-    return out;
+    return DropControlCharacters(ToUtf8(bytes, charset));
   }
-  bool lossy = false;
+
+ private:
+  // Without a charset (or with one nobody knows) UTF-8 is taken when the
+  // bytes are UTF-8, else Windows-1252, the usual charset of 2.1 vCards
+  // that do not say.
+  static std::string ToUtf8(const std::string& bytes, const std::string& charset) {
+    if (IsAscii(bytes)) return bytes;
+    if (charset == "UTF-8" || charset == "UTF8") return bytes;
+    if (charset == "ISO-8859-1" || charset == "WINDOWS-1252" || charset == "CP1252") return Cp1252ToUtf8(bytes);
+    if (!charset.empty())
+      if (auto converted = ConvertToUtf8(bytes, charset)) return *converted;
+    return IsUtf8(bytes) ? bytes : Cp1252ToUtf8(bytes);
+  }
 };
 
 // Everything one vCard fills in, before it becomes a card.
@@ -244,8 +251,28 @@ void ReadProperty(const Property& p, Draft& d, CardText& text) {
 
 }  // namespace
 
+namespace {
+
+// A file in UTF-16 (with a byte-order mark, or without one, seen from the
+// zero bytes of its first ASCII character) as UTF-8; other files unchanged.
+std::string_view FromUtf16(std::string_view input, std::string& converted) {
+  const auto at = [&](std::size_t i) { return i < input.size() ? static_cast<unsigned char>(input[i]) : 0x100u; };
+  const char* charset = nullptr;
+  if (at(0) == 0xFF && at(1) == 0xFE) charset = "UTF-16LE", input.remove_prefix(2);
+  else if (at(0) == 0xFE && at(1) == 0xFF) charset = "UTF-16BE", input.remove_prefix(2);
+  else if (at(0) != 0 && at(0) < 0x80 && at(1) == 0) charset = "UTF-16LE";
+  else if (at(0) == 0 && at(1) != 0 && at(1) < 0x80) charset = "UTF-16BE";
+  if (!charset) return input;
+  converted = ConvertToUtf8(input, charset).value_or(std::string());
+  return converted;
+}
+
+}  // namespace
+
 VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const std::function<void(CardRef)>& added) {
   VCardResult result;
+  std::string converted;
+  input = FromUtf16(input, converted);
   if (input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
 
   // Physical lines, CRLF or LF; then unfolded (and quoted-printable soft breaks joined).
@@ -298,7 +325,6 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
     if (store.Card(c).len[kCardKey] <= 0 && !MakeCardKey(store, c, book.settings.card_key_counter)) return false;
     const bool merged = merge ? store.InsertMerging(c) : (store.InsertPlain(c), false);
     ++result.cards;
-    result.lossy_cards += text.lossy;
     if (!merged && added) added(c);
     return true;
   };
@@ -355,7 +381,7 @@ std::string Escape(std::string_view text) {
     if (c == '\n' || c == '\r') out += "\\n";
     else out += c;
   }
-  return Cp1252ToUtf8(out);
+  return out;
 }
 
 // Folds a line at 75 octets without splitting a UTF-8 character.

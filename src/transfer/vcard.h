@@ -1,4 +1,5 @@
-// vCard in and out of the book: reads vCard 2.1, 3.0 and 4.0 and writes
+// vCard in and out of the book: reads vCard 2.1, 3.0 and 4.0 (UTF-8, UTF-16
+// and the charsets 2.1 names) and writes
 // vCard 3.0, so that contacts move between Vantry and phones, mail programs
 // and web services. Slots no standard property carries travel as
 // X-VANTRY-... properties, so a book survives the round trip whole.
@@ -14,7 +15,6 @@ namespace vantry {
 
 struct VCardResult {
   int cards = 0;          // cards read into the book, or written
-  int lossy_cards = 0;    // cards with characters a card cannot hold (now "?")
   int skipped = 0;        // vCards without any name
   std::string error;      // what stopped the reading early, or empty
 };

@@ -1,6 +1,6 @@
 #include "view/name_search.h"
 
-#include "platform/ansi.h"
+#include "platform/text.h"
 
 namespace vantry {
 namespace {
@@ -60,18 +60,20 @@ CardRef FindCardByLastName(CardStore& store, std::string_view last) {
 }
 
 CardRef FindCardByInitial(CardStore& store, char ch) {
-  const auto starts = [&](CardRef c) { return FirstChar(store.Text(c, kLastName)) == static_cast<signed char>(ch); };
+  // By base letter, as the names are ordered: "de Vries" and "Łukasz"'s
+  // neighbours file under their letters whatever their case and accents.
+  const auto starts = [&](CardRef c) { return CompareInitial(store.Text(c, kLastName), ch) == 0; };
   CardRef node = store.root();
   while (node != kNoCard) {
-    const signed char first = FirstChar(store.Text(node, kLastName));
-    if (first == static_cast<signed char>(ch)) {
+    const int order = CompareInitial(store.Text(node, kLastName), ch);
+    if (order == 0) {
       while (store.Prev(node) != kNoCard && starts(store.Prev(node))) node = store.Prev(node);
       while (!IsVisible(store.Card(node)) && store.Next(node) != kNoCard && starts(store.Next(node)))
         node = store.Next(node);
       if (IsVisible(store.Card(node))) store.set_current(node);
       return store.current();
     }
-    node = static_cast<signed char>(ch) < first ? store.Card(node).left : store.Card(node).right;
+    node = order > 0 ? store.Card(node).left : store.Card(node).right;
   }
   return store.current();
 }

@@ -12,7 +12,8 @@ namespace vantry {
 CardRef FindCardByNames(CardStore& store, std::string_view last, std::string_view first);
 // The same for a card listed by its last name alone (first name placeholder).
 CardRef FindCardByLastName(CardStore& store, std::string_view last);
-// The first visible card whose Last_Name starts with `ch`; becomes current.
+// The first visible card whose Last_Name starts with the letter `ch` (by base
+// letter: case and accents aside); becomes current.
 // When none is found the current card stays and is returned.
 CardRef FindCardByInitial(CardStore& store, char ch);
 

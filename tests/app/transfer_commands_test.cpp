@@ -144,9 +144,8 @@ TEST_F(TransferCommandsTest, VCardCommands) {
   std::ofstream(dir / "new.vcf") << "BEGIN:VCARD\nVERSION:3.0\nN:Zed;Zoe\nEND:VCARD\nBEGIN:VCARD\nN:Tr;\xE6\x97\xA5\nEND:VCARD\n";
   host.file_answers = {(dir / "new.vcf").string()};
   app->OnCommand(kCmdImportVCard);
-  EXPECT_EQ(host.messages.back().text,
-            "2 cards were read.\n1 of them held characters that a card cannot store; they are shown as \"?\".");
-  EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Adams, Ann", "Smith, John", "Tr, ?", "Zed, Zoe"}));
+  EXPECT_EQ(host.messages.back().text, "2 cards were read.");
+  EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Adams, Ann", "Smith, John", "Tr, \xE6\x97\xA5", "Zed, Zoe"}));
   EXPECT_TRUE(app->dirty);
   EXPECT_EQ(Title(), "Address File - " + book + "  ( 4 )");
   EXPECT_TRUE(host.problems.empty());

@@ -225,7 +225,7 @@ TEST(Loader, UnknownTagOrMissingFileShowsMessage) {
   EXPECT_EQ(LoadBook(book, "/nonexistent/book.vnt", false, false).status, LoadStatus::kCannotOpen);
   EXPECT_EQ(host.messages.back().text, "File Does Not Exist");
   EXPECT_EQ(book.store.CountAll(), 2);  // untouched
-  for (const char* tag : {"1.20", "V002", "1.0", "v001"}) {
+  for (const char* tag : {"1.20", "V003", "1.0", "v001", "v002"}) {
     std::string bad = SmallBook();
     bad.replace(0, 4, std::string(tag).append(4, ' ').substr(0, 4));
     EXPECT_EQ(LoadBookFromBytes(book, bad, true, false).status, LoadStatus::kNotRecognized) << tag;

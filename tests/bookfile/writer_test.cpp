@@ -105,7 +105,7 @@ TEST(Writer, RoundTripKeepsSettingsCardsAndBytes) {
   book.settings.find_type = 0;
   book.settings.carried19[100] = 0x42;
   book.settings.dialer.enable_dialing = 1;
-  const CardRef c = AddCard(book, "\xC9mile", "Zo\xEB");
+  const CardRef c = AddCard(book, "Émile", "Zoë");
   book.store.SetText(c, kNote, std::string("note\0", 5));
   book.store.SetText(c, kAddress2, "Apt 4");
   book.store.Card(c).mode = 0;
@@ -121,7 +121,7 @@ TEST(Writer, RoundTripKeepsSettingsCardsAndBytes) {
   const CardRef e = again.store.Last();
   EXPECT_EQ(again.store.Card(e).len[kNote], 5);
   EXPECT_EQ(again.store.Card(e).mode, 0);
-  EXPECT_EQ(again.store.Text(e, kFirstName), "Zo\xEB");
+  EXPECT_EQ(again.store.Text(e, kFirstName), "Zoë");
 }
 
 TEST(Writer, OlderFilesComeBackAsCurrentBooks) {

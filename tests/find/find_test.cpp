@@ -27,13 +27,19 @@ TEST(MatchField, Modes) {
       {"Springfield", true, "SPRINGFIELD", kEquals, true},
       {"ab", true, "XAB", kEndsWith, false},
       {"", true, "A", kContains, false},
-      {"\xE9t\xE9", true, "\xC9T\xC9", kEquals, true},  // été, upper-cased as Windows-1252
+      {"été", true, "ÉTÉ", kEquals, true},
+      {"Wałęsa", true, "AŁĘ", kContains, true},
+      {"Σοφία", true, "ΣΟΦΊΑ", kEquals, true},
+      {"Straße", true, "STRASSE", kEquals, true},
   };
   for (const auto& c : cases) EXPECT_EQ(MatchField(c.field, c.upper, c.search, c.mode), c.match) << c.field << " / " << c.search;
-  // Only the first 2047 bytes are searched.
+  // Only the first 2047 characters are searched.
   const std::string long_note = std::string(2047, 'x') + "needle";
   EXPECT_FALSE(MatchField(long_note, true, "NEEDLE", kContains));
   EXPECT_TRUE(MatchField(std::string(2040, 'x') + "needle", true, "NEEDLE", kContains));
+  std::string wide;
+  for (int i = 0; i < 2040; ++i) wide += "ł";
+  EXPECT_TRUE(MatchField(wide + "needle", true, "NEEDLE", kContains));
 }
 
 class FindTest : public ::testing::Test {

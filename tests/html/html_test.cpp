@@ -337,8 +337,8 @@ TEST_F(SiteTest, PageNamesNeverCollide) {
       {"framerow", "framerow~2.htm"}, {"NameList", "NameList~2.htm"}, {"ttitle", "ttitle~2.htm"},
       {"indxonly", "indxonly~2.htm"}, {"collist", "collist~2.htm"},   {"mysite", "mysite~2.htm"},
       {"a/b", "a_b.htm"},             {"a\\b", "a_b~2.htm"},          {"smit0001", "smit0001.htm"},
-      {"SMIT0001", "SMIT0001~2.htm"}, {"smit0001~2", "smit0001~2~2.htm"}, {"m\xFCll0023", "m\xC3\xBCll0023.htm"},
-      {"M\xDCLL0023", "M\xC3\x9CLL0023~2.htm"},
+      {"SMIT0001", "SMIT0001~2.htm"}, {"smit0001~2", "smit0001~2~2.htm"}, {"m\xC3\xBCll0023", "m\xC3\xBCll0023.htm"},
+      {"M\xC3\x9CLL0023", "M\xC3\x9CLL0023~2.htm"}, {"ΣΟΦΙ0024", "ΣΟΦΙ0024.htm"}, {"σοφι0024", "σοφι0024~2.htm"},
   };
   int n = 0;
   for (const auto& c : cards) {

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 namespace vantry {
 namespace {
@@ -21,53 +19,18 @@ TEST(Ansi, Utf8ToCp1252ReplacesWhatDoesNotFit) {
   EXPECT_EQ(Utf8ToCp1252("日本"), "??");
   EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");       // cut sequence
   EXPECT_EQ(Utf8ToCp1252("a\xFF" "b"), "a?b");  // not UTF-8 at all
+  std::size_t replaced = 0;
+  Utf8ToCp1252("Wałęsa, Łucja 😀", '?', &replaced);
+  EXPECT_EQ(replaced, 4u);
+  EXPECT_TRUE(FitsCp1252("Émile – Œuvre €"));
+  EXPECT_FALSE(FitsCp1252("Łucja"));
 }
 
-TEST(Ansi, CaseMappingCoversWindows1252Letters) {
-  const struct { char lower, upper; } pairs[] = {
-      {'a', 'A'}, {'z', 'Z'}, {'\xE9', '\xC9'}, {'\xFF', '\x9F'}, {'\x9A', '\x8A'},
-      {'\x9C', '\x8C'}, {'\x9E', '\x8E'}, {'\xE0', '\xC0'}, {'\xFE', '\xDE'}};
-  for (const auto& p : pairs) {
-    EXPECT_EQ(AnsiUpper(p.lower), p.upper);
-    EXPECT_EQ(AnsiLower(p.upper), p.lower);
-  }
-  for (char c : {'1', '-', '\xF7', '\xD7', '\xDF', '\xB5'}) {  // digits, ÷, ×, ß, µ stay
-    EXPECT_EQ(AnsiUpper(c), c);
-    EXPECT_EQ(AnsiLower(c), c);
-  }
-  std::string s = "smith \xE9t\xE9";
-  AnsiUpperBuff(s);
-  EXPECT_EQ(s, "SMITH \xC9T\xC9");
-}
-
-TEST(Ansi, NameOrderFilesNamesAsPeopleExpect) {
-  // Expected order; every neighbour pair must compare strictly less.
-  const std::vector<std::string> expected = {
-      "",         "1st Choice", "Adams",    "adler",  "Aldo",     "brown",       "Brown",
-      "Davis",    "de Vries",   "De Vries", "Dean",   "Emile",    "\xC9mile",    "Emilie",
-      "O'Brien",  "Obama",      "Smith",    "SMITH",  "Smithers", "\x8A" "tefan", "\xDEorn",
-      "Zed"};
-  for (std::size_t i = 0; i + 1 < expected.size(); ++i) {
-    EXPECT_LT(lstrcmp(expected[i], expected[i + 1]), 0) << expected[i] << " vs " << expected[i + 1];
-    EXPECT_GT(lstrcmp(expected[i + 1], expected[i]), 0) << expected[i + 1] << " vs " << expected[i];
-  }
-  std::vector<std::string> shuffled(expected.rbegin(), expected.rend());
-  std::sort(shuffled.begin(), shuffled.end(),
-            [](const std::string& a, const std::string& b) { return lstrcmp(a, b) < 0; });
-  EXPECT_EQ(shuffled, expected);
-}
-
-TEST(Ansi, OnlyIdenticalTextsCompareEqual) {
-  EXPECT_EQ(lstrcmp("Smith", "Smith"), 0);
-  EXPECT_NE(lstrcmp("Smith", "SMITH"), 0);
-  EXPECT_NE(lstrcmp("A\xA0" "B", "A B"), 0);    // no-break space vs space
-  EXPECT_NE(lstrcmp("x\xB2", "x2"), 0);         // superscript two vs two
-  for (int a = 0; a < 256; ++a)
-    for (int b = 0; b < 256; ++b) {
-      const std::string sa(1, static_cast<char>(a)), sb(1, static_cast<char>(b));
-      ASSERT_EQ(lstrcmp(sa, sb) == 0, a == b) << a << " " << b;
-      ASSERT_EQ(lstrcmp(sa, sb), -lstrcmp(sb, sa)) << a << " " << b;
-    }
+TEST(Ansi, PagesWriteWhatWindows1252LacksAsCharacterReferences) {
+  EXPECT_EQ(Utf8ToCp1252Html("plain <b>"), "plain <b>");
+  EXPECT_EQ(Utf8ToCp1252Html("Émile"), "\xC9mile");
+  EXPECT_EQ(Utf8ToCp1252Html("Wałęsa 日本 😀"), "Wa&#322;&#281;sa &#26085;&#26412; &#128512;");
+  EXPECT_EQ(Utf8ToCp1252Html("a\xFF"), "a&#65533;");
 }
 
 }  // namespace

@@ -28,13 +28,13 @@ const DialogTemplate kTemplate = {
 TEST(QtDialog, SortedListsAndSearches) {
   RecordingProc proc;
   QtDialog d(kTemplate, proc, nullptr, false);
-  for (const char* name : {"smith, john", "Adams", "SMITH", "baker", "\xC9mile", "Zed"}) d.AddString(10, name);
+  for (const char* name : {"smith, john", "Adams", "SMITH", "baker", "Émile", "Zed"}) d.AddString(10, name);
   std::vector<std::string> items;
   for (int i = 0; i < d.ItemCount(10); ++i) items.push_back(d.GetItemText(10, i));
-  EXPECT_EQ(items, (std::vector<std::string>{"Adams", "baker", "\xC9mile", "SMITH", "smith, john", "Zed"}));
+  EXPECT_EQ(items, (std::vector<std::string>{"Adams", "baker", "Émile", "SMITH", "smith, john", "Zed"}));
   EXPECT_EQ(d.FindString(10, "sMiTh"), 3);
   EXPECT_EQ(d.FindString(10, "smith, j"), 4);
-  EXPECT_EQ(d.FindString(10, "\xE9"), 2);  // é finds É
+  EXPECT_EQ(d.FindString(10, "é"), 2);  // é finds É
   EXPECT_EQ(d.FindString(10, "x"), -1);
   EXPECT_EQ(d.FindStringExact(10, "smith"), -1);
   d.SetCurSel(10, 4);
@@ -71,8 +71,8 @@ TEST(QtDialog, ButtonsTextsAndCommands) {
   d.SetText(40, "one\r\ntwo");
   EXPECT_EQ(d.GetText(40), "one\r\ntwo");
   EXPECT_EQ(d.GetLines(40), (std::vector<std::string>{"one", "two"}));
-  d.SetText(10, "typed \xE9");
-  EXPECT_EQ(d.GetText(10), "typed \xE9");
+  d.SetText(10, "typed é ł 日本");
+  EXPECT_EQ(d.GetText(10), "typed é ł 日本");
   EXPECT_EQ(d.GetText(99), "");  // an id the dialog lacks
   EXPECT_FALSE(d.HasControl(99));
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ansi.h"
+#include "platform/text.h"
 #include "platform/host.h"
 
 namespace vantry {
@@ -59,7 +59,8 @@ TEST_F(CardStoreTest, MakeCardKey) {
   const struct { const char* last; std::uint16_t counter; const char* key; std::uint16_t after; } cases[] = {
       {"Smith", 12, "smit0012", 13},  {"Li", 5, "li0005", 6},
       {"O'Brien", 9999, "o'Br9999", 0}, {"SMITH", 0, "sMIT0000", 1},
-      {"\xC9mile", 77, "\xE9mil0077", 78}, {"", 3, "0003", 4}};
+      {"Émile", 77, "émil0077", 78}, {"Łukasiewicz", 5, "łuka0005", 6}, {"山田太郎様", 1, "山田太郎0001", 2},
+      {"", 3, "0003", 4}};
   for (const auto& c : cases) {
     const CardRef card = Make(c.last, " ");
     std::uint16_t counter = c.counter;

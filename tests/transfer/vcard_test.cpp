@@ -20,7 +20,7 @@ class VCardTest : public ::testing::Test {
     std::map<std::string, std::string> out;
     for (int slot = 0; slot < kLabelledSlots; ++slot)
       if (!book.store.Text(c, slot).empty() && slot != kCardKey)
-        out[std::string(SlotLabel(slot))] = Cp1252ToUtf8(book.store.Text(c, slot));
+        out[std::string(SlotLabel(slot))] = std::string(book.store.Text(c, slot));
     return out;
   }
   ScriptedHost host;
@@ -39,10 +39,10 @@ TEST_F(VCardTest, PhoneExportVersion21) {
       "END:VCARD\r\n", false);
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(r.cards, 1);
-  EXPECT_EQ(Fields(Named("M\xFCller")),
+  EXPECT_EQ(Fields(Named("Müller")),
             (F{{"Last_Name", "Müller"}, {"First_Name", "Jürgen"}, {"Cell_Phone", "+49 170 5550123"},
                {"Home_Phone", "+49 30 5550100"}, {"Note", "Line one\r\nLine two\r\nCell: +49 171 5550999"}}));
-  EXPECT_EQ(book.store.Card(Named("M\xFCller")).mode, 1);
+  EXPECT_EQ(book.store.Card(Named("Müller")).mode, 1);
 }
 
 TEST_F(VCardTest, MailProgramVersion30WithGroups) {
@@ -69,14 +69,13 @@ TEST_F(VCardTest, Version40TypeListsBomFoldingAndOrganisations) {
       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Acme\r\nORG:Acme Hardware;Sales\r\nTEL:555\r\nEND:VCARD\r\n"
       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Tanaka;\xE5\xA4\xAA\xE9\x83\x8E;;;\r\nEND:VCARD\r\n", false);
   EXPECT_EQ(r.cards, 3);
-  EXPECT_EQ(r.lossy_cards, 1);
   EXPECT_EQ(Fields(Named("Lovelace")),
             (F{{"Last_Name", "Lovelace"}, {"First_Name", "Ada"}, {"Work_Phone", "+44-20-5550-1815"},
                {"Cell_Phone", "+44 7700 900123"}, {"E_Mail", "ada@example.org"}, {"Birth_Day", "1815-12-10"},
                {"URL", "https://example.org/ada"},
                {"Note", "This is a long note that goes on and on beyond seventy-five octets so it is folded\r\nsecond, line"}}));
   EXPECT_EQ(Fields(Named("Acme Hardware")), (F{{"Last_Name", "Acme Hardware"}, {"First_Name", " "}, {"Home_Phone", "555"}}));
-  EXPECT_EQ(book.store.Text(Named("Tanaka"), kFirstName), "??");
+  EXPECT_EQ(book.store.Text(Named("Tanaka"), kFirstName), "\xE5\xA4\xAA\xE9\x83\x8E");
 }
 
 TEST_F(VCardTest, BadInputKeepsEarlierCards) {
@@ -113,7 +112,7 @@ TEST_F(VCardTest, ExportFormAndRoundTrip) {
     MakeCardKey(book.store, c, book.settings.card_key_counter);
     book.store.InsertPlain(c);
   };
-  add({{kLastName, "Smith, Jr; \\ \xC9mile"}, {kFirstName, "John"}, {kTitle, "Dr"}, {kIdNumber, "42"},
+  add({{kLastName, "Smith, Jr; \\ Émile"}, {kFirstName, "John"}, {kTitle, "Dr"}, {kIdNumber, "42"},
        {kAddress1, "1 Main St"}, {kAddress2, "Apt 2"}, {kCity, "Springfield"}, {kState, "IL"}, {kZip, "62701"},
        {kWorkAdr1, "Works"}, {kWorkCity, "Shelbyville"}, {kWorkZip, "62565"}, {kHomePhone, "555-1"},
        {kWorkPhone, "555-2"}, {kFax, "555-3"}, {kCellPhone, "555-4"}, {kEmail, "js@x.org"}, {kUrl, "http://x.org"},

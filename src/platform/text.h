@@ -1,0 +1,57 @@
+// Unicode text. Every card text inside the program is UTF-8; these are the
+// operations on it that must count characters, change case or order names
+// the same way for every script. Ill-formed bytes (from a damaged file) are
+// kept as they are and treated as one character each.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantry {
+
+// Number of characters (code points).
+std::size_t CharCount(std::string_view text);
+// The longest start of `text` with at most `chars` characters.
+std::string_view CutChars(std::string_view text, std::size_t chars);
+// The longest start of `text` with at most `bytes` bytes that ends at a
+// character boundary.
+std::string_view CutBytes(std::string_view text, std::size_t bytes);
+// Length in bytes of the character that starts at text[i] (1 for a stray byte).
+std::size_t CharLength(std::string_view text, std::size_t i);
+
+// `bytes` in the character set `charset` (an IANA or common name such as
+// "ISO-8859-2", "Shift_JIS", "UTF-16LE", "KOI8-R") as UTF-8; nothing when
+// the name is unknown. Bytes that mean nothing in the set become U+FFFD.
+std::optional<std::string> ConvertToUtf8(std::string_view bytes, std::string_view charset);
+
+// Unicode case mapping, independent of the machine's locale.
+std::string ToUpper(std::string_view text);
+std::string ToLower(std::string_view text);
+// The first character upper- or lower-cased, the rest unchanged.
+std::string UpperFirst(std::string_view text);
+std::string LowerFirst(std::string_view text);
+// Case folding, for comparisons that ignore case.
+std::string FoldCase(std::string_view text);
+// Whether `entry` starts with `prefix`, ignoring case.
+bool StartsWithIgnoringCase(std::string_view entry, std::string_view prefix);
+
+// Chooses the name order: "" (the default) is the Unicode root collation,
+// which does not depend on the machine's locale; a language code such as
+// "pl" or "sv" takes that language's order. Returns false (and keeps the
+// root order) for a name ICU does not know.
+bool SetCollation(std::string_view language);
+// The language of the order in use ("" for the root order).
+const std::string& CollationLanguage();
+
+// Three-way, case-sensitive comparison in the program's name order: base
+// letters first, then accents, then case, then code points, so only
+// identical texts compare equal. Returns <0, 0 or >0.
+int lstrcmp(std::string_view a, std::string_view b);
+
+// Compares the first character of `name` with the letter `letter` (A-Z) by
+// base letter only: "łukasz" and "Lukas" both answer 0 for 'L'.
+int CompareInitial(std::string_view name, char letter);
+
+}  // namespace vantry

@@ -1,0 +1,138 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vantry {
+namespace {
+
+TEST(Text, CharactersAreCountedAndCutWhole) {
+  const struct {
+    std::string text;
+    std::size_t chars;
+    std::size_t cut_at;
+    std::string cut;
+    std::size_t bytes;
+    std::string byte_cut;
+  } cases[] = {
+      {"", 0, 3, "", 2, ""},
+      {"Smith", 5, 3, "Smi", 2, "Sm"},
+      {"Łucja", 5, 1, "Ł", 1, ""},
+      {"日本語", 3, 2, "日本", 5, "日"},
+      {"a😀b", 3, 2, "a😀", 4, "a"},
+      {"e\u0301t\u00E9", 4, 2, "e\u0301", 3, "e\u0301"},  // a combining mark counts as a character
+      {"a\xFF" "b", 3, 2, "a\xFF", 2, "a\xFF"},          // a stray byte is one character
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CharCount(c.text), c.chars) << c.text;
+    EXPECT_EQ(CutChars(c.text, c.cut_at), c.cut) << c.text;
+    EXPECT_EQ(CutBytes(c.text, c.bytes), c.byte_cut) << c.text;
+  }
+}
+
+TEST(Text, CaseMappingCoversEveryScript) {
+  const struct { std::string lower, upper; } pairs[] = {
+      {"smith", "SMITH"}, {"émile œuvre šž ÿ", "ÉMILE ŒUVRE ŠŽ Ÿ"}, {"wałęsa łucja", "WAŁĘSA ŁUCJA"},
+      {"αθήνα", "ΑΘΉΝΑ"}, {"москва", "МОСКВА"}, {"şişli", "ŞIŞLI"}, {"日本 1-2", "日本 1-2"},
+  };
+  for (const auto& p : pairs) {
+    EXPECT_EQ(ToUpper(p.lower), p.upper);
+    EXPECT_EQ(ToLower(p.upper), p.lower);
+  }
+  EXPECT_EQ(UpperFirst("łukasz"), "Łukasz");
+  EXPECT_EQ(LowerFirst("Ωmega"), "ωmega");
+  EXPECT_EQ(UpperFirst(""), "");
+  EXPECT_TRUE(StartsWithIgnoringCase("Łukasz Wałęsa", "ŁUK"));
+  EXPECT_TRUE(StartsWithIgnoringCase("Straße", "STRASS"));
+  EXPECT_TRUE(StartsWithIgnoringCase("Σοφία", "σο"));
+  EXPECT_FALSE(StartsWithIgnoringCase("Lukasz", "Łu"));
+}
+
+TEST(Text, NameOrderFilesNamesAsPeopleExpect) {
+  // Expected order under the default (root) collation; every neighbour pair
+  // must compare strictly less.
+  const std::vector<std::string> expected = {
+      "",        "1st Choice", "Adams",  "adler",   "Aldo",     "Ångström", "brown",    "Brown",  "Čapek",
+      "Davis",   "de Vries",   "De Vries", "Dean",  "Emile",    "Émile",    "Emilie",   "Kowalski", "Łukasz",
+      "Mason",   "Muller",     "Müller", "O'Brien", "Obama",    "Œuvre",    "Öztürk",   "Smith",  "SMITH",
+      "Smithers", "Štefan",    "Zed",    "Þorn",    "Αθανασίου", "Ζαχαρίου", "Иванов",  "Смирнов", "כהן",
+      "לוי",     "محمد",       "ناصر",   "김",      "山田",     "田中"};
+  for (std::size_t i = 0; i + 1 < expected.size(); ++i) {
+    EXPECT_LT(lstrcmp(expected[i], expected[i + 1]), 0) << expected[i] << " vs " << expected[i + 1];
+    EXPECT_GT(lstrcmp(expected[i + 1], expected[i]), 0) << expected[i + 1] << " vs " << expected[i];
+  }
+  std::vector<std::string> shuffled(expected.rbegin(), expected.rend());
+  std::sort(shuffled.begin(), shuffled.end(),
+            [](const std::string& a, const std::string& b) { return lstrcmp(a, b) < 0; });
+  EXPECT_EQ(shuffled, expected);
+}
+
+TEST(Text, OnlyIdenticalTextsCompareEqual) {
+  const std::vector<std::string> texts = {"Smith", "SMITH", "A\u00A0B", "A B", "x\u00B2", "x2", "é", "e\u0301",
+                                          "ﬁ", "fi", "a\xFF", "a\xFE", "日本", "Ω", "Ω"};
+  for (const auto& a : texts)
+    for (const auto& b : texts) {
+      EXPECT_EQ(lstrcmp(a, b) == 0, a == b) << a << " / " << b;
+      EXPECT_EQ(lstrcmp(a, b), -lstrcmp(b, a)) << a << " / " << b;
+    }
+}
+
+// Plain ASCII names are compared from tables built from the collator; they
+// must give exactly ICU's answer (with code points breaking ties).
+TEST(Text, AsciiNamesOrderExactlyAsTheCollator) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* root = ucol_open("", &status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  std::mt19937 random(20261213);
+  const std::string alphabet = "aAbBzZ09 -'.,&()/_\t\nOoEe~!";
+  auto make = [&] {
+    std::string s;
+    for (int n = static_cast<int>(random() % 6); n > 0; --n) s += alphabet[random() % alphabet.size()];
+    return s;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string a = make(), b = make();
+    int expected = ucol_strcollUTF8(root, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                    static_cast<int32_t>(b.size()), &status);
+    if (expected == 0) expected = a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+    ASSERT_EQ(lstrcmp(a, b), expected) << "\"" << a << "\" vs \"" << b << "\"";
+  }
+  ucol_close(root);
+}
+
+TEST(Text, InitialsCompareByBaseLetter) {
+  EXPECT_EQ(CompareInitial("de Vries", 'D'), 0);
+  EXPECT_EQ(CompareInitial("Émile", 'E'), 0);
+  EXPECT_EQ(CompareInitial("Dean", 'E'), -1);
+  EXPECT_EQ(CompareInitial("Zed", 'E'), 1);
+  EXPECT_EQ(CompareInitial("", 'A'), -1);
+  EXPECT_EQ(CompareInitial("Иванов", 'Z'), 1);  // other scripts follow Latin
+  EXPECT_EQ(CompareInitial("Łukasz", 'L'), 0);  // the stroke is an accent in the root order
+  EXPECT_LT(CompareInitial("Łukasz", 'M'), 0);
+}
+
+TEST(Text, ALanguageMayChooseItsOwnOrder) {
+  EXPECT_LT(lstrcmp("Öberg", "Zander"), 0);  // root: Ö is an O
+  ASSERT_TRUE(SetCollation("sv"));
+  EXPECT_GT(lstrcmp("Öberg", "Zander"), 0);  // Swedish: Ö after Z
+  EXPECT_EQ(CollationLanguage(), "sv");
+  EXPECT_FALSE(SetCollation("zz"));
+  EXPECT_EQ(CollationLanguage(), "");
+  EXPECT_LT(lstrcmp("Öberg", "Zander"), 0);
+}
+
+TEST(Text, CharsetsConvertToUtf8) {
+  EXPECT_EQ(ConvertToUtf8("\xA3\xF3\xB3\xEA", "ISO-8859-2"), "Łół\u0119");
+  EXPECT_EQ(ConvertToUtf8("\x8E\x52\x93\x63", "Shift_JIS"), "山田");
+  EXPECT_EQ(ConvertToUtf8("\xEC\xC9\xC6", "KOI8-R"), "Лиф");
+  EXPECT_EQ(ConvertToUtf8(std::string_view("\x41\x00\x42\x01", 4), "UTF-16LE"), "Ał");
+  EXPECT_EQ(ConvertToUtf8("x", "no-such-charset"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vantry
