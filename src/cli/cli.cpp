@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -18,6 +19,7 @@
 #include "transfer/vcard.h"
 #include "platform/ansi.h"
 #include "platform/files.h"
+#include "platform/profile.h"
 #include "platform/text.h"
 
 #ifndef VANTRY_VERSION
@@ -36,8 +38,14 @@ Commands:
                      settings by name and its cards in name order, each with
                      "mode" (1 USA, 0 International), "flags" and its non-empty
                      fields keyed by label (Last_Name, First_Name, E_Mail ...).
-  convert IN OUT     Open IN (any version) and write it to OUT as a current
-                     .VNT book.
+  convert IN OUT [--format V001 [--allow-loss]]
+                     Open IN (any version) and write it to OUT as a current
+                     .VNT book: "V001" when every text fits Windows-1252,
+                     else "V002" (UTF-8), which older programs cannot read.
+                     --format V001 writes the older form for them, with "?"
+                     for each character it cannot hold; when there is any,
+                     nothing is written (exit status 1) unless --allow-loss
+                     is given. The count goes to standard error either way.
   find BOOK --text TEXT --fields LIST [--mode contains|starts|ends|equals]
             [--match-case]
   find BOOK --flags CHARS --method and|or|seq [--not]
@@ -54,13 +62,20 @@ Commands:
                      KEY, or the first card), or the frame-row, frame-column
                      or simple site. Prints the path of the main file once
                      every file was written.
-  import BOOK FILE [--out NEWBOOK]
+  import BOOK FILE [--out NEWBOOK] [--encoding utf-8|cp1252]
                      Read the delimited text FILE into BOOK with the import
                      layout stored in BOOK (a FILE ending in vnt or VNT is
-                     added as a book) and save BOOK, or NEWBOOK. When the
-                     import stops early the cards read before are kept and
-                     saved, and the exit status is 1.
-  export BOOK FILE   Write BOOK's cards to FILE with its stored export layout.
+                     added as a book) and save BOOK, or NEWBOOK. FILE is read
+                     as UTF-8 when it starts with a UTF-8 byte-order mark or
+                     is valid UTF-8 beyond ASCII, else as Windows-1252;
+                     --encoding says which. When the import stops early the
+                     cards read before are kept and saved, and the exit
+                     status is 1.
+  export BOOK FILE [--encoding cp1252|utf-8]
+                     Write BOOK's cards to FILE with its stored export layout,
+                     in Windows-1252 (the default) or UTF-8. In Windows-1252
+                     a character it cannot hold is written as "?", and the
+                     count goes to standard error.
   merge BOOK SIBLING [--out NEWBOOK]
                      Merge an older book into BOOK (cards of the same name
                      are updated) and save BOOK, or NEWBOOK.
@@ -185,7 +200,7 @@ class CliBook {
   }
 
   // Writes the book to `target` once every check passed.
-  bool Save(const std::string& target) {
+  bool Save(const std::string& target, BookFormat format = BookFormat::kAuto) {
     if (!CheckOutput(target, true)) return false;
     const bool own_file = !path_.empty() && SameFile(target, path_);
     if (own_file && partial_) {
@@ -202,7 +217,7 @@ class CliBook {
       return false;
     }
     if (!ReportCuts()) return false;
-    return SaveBook(book, target);
+    return SaveBook(book, target, nullptr, format);
   }
 
   // Reports the texts that had to be cut; false when that stops the write.
@@ -268,6 +283,22 @@ struct Io {
   bool allow_truncate = false;
 };
 
+// Takes "--encoding NAME" out of `args`; false (after saying why) for a name
+// it does not know or a missing one.
+bool TakeEncoding(std::vector<std::string>& args, std::optional<TextEncoding>& encoding, std::ostream& err) {
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    if (args[i] != "--encoding") continue;
+    encoding = i + 1 < args.size() ? TextEncodingByName(args[i + 1]) : std::nullopt;
+    if (!encoding) {
+      err << "vantry-cli: " << args[0] << ": --encoding takes utf-8 or cp1252\n";
+      return false;
+    }
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    return true;
+  }
+  return true;
+}
+
 int Dump(const std::string& path, Io& io) {
   CliBook cli(io.err, io.allow_truncate);
   if (!cli.Open(path, false)) return 1;
@@ -276,11 +307,40 @@ int Dump(const std::string& path, Io& io) {
   return cli.Finish(0);
 }
 
-int Convert(const std::string& in, const std::string& out_path, Io& io) {
+int Convert(std::vector<std::string> args, Io& io) {
+  BookFormat format = BookFormat::kAuto;
+  bool allow_loss = false;
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    if (args[i] == "--allow-loss") {
+      allow_loss = true;
+    } else if (args[i] == "--format" && i + 1 < args.size() && (args[i + 1] == "V001" || args[i + 1] == "auto")) {
+      format = args[++i] == "V001" ? BookFormat::kLegacy : BookFormat::kAuto;
+    } else {
+      io.err << "vantry-cli: convert: unexpected '" << args[i] << "'; see vantry-cli --help\n";
+      return 2;
+    }
+  }
+  if (args.size() < 3) {
+    io.err << "vantry-cli: convert takes 2 files; see vantry-cli --help\n";
+    return 2;
+  }
   CliBook cli(io.err, io.allow_truncate);
-  if (!cli.Open(in, false)) return 1;
-  if (!cli.CheckOutput(out_path)) return 1;
-  return cli.Finish(cli.Save(out_path) ? 0 : 1);
+  if (!cli.Open(args[1], false)) return 1;
+  if (!cli.CheckOutput(args[2])) return 1;
+  if (format == BookFormat::kLegacy) {
+    std::size_t replaced = 0;
+    SerializeBook(cli.book, nullptr, format, &replaced);
+    if (replaced > 0) {
+      io.err << replaced << (replaced == 1 ? " character" : " characters")
+             << " cannot be held by the V001 format and " << (allow_loss ? "were" : "would be")
+             << " written as \"?\"\n";
+      if (!allow_loss) {
+        io.err << "vantry-cli: nothing was written (--allow-loss writes them as \"?\")\n";
+        return 1;
+      }
+    }
+  }
+  return cli.Finish(cli.Save(args[2], format) ? 0 : 1);
 }
 
 int Build(const std::string& json_path, const std::string& out_path, Io& io) {
@@ -501,7 +561,9 @@ bool OutputPath(const std::vector<std::string>& args, std::string& out, std::ost
   return true;
 }
 
-int Import(const std::vector<std::string>& args, Io& io) {
+int Import(std::vector<std::string> args, Io& io) {
+  std::optional<TextEncoding> encoding;
+  if (!TakeEncoding(args, encoding, io.err)) return 2;
   std::string out;
   if (!OutputPath(args, out, io.err)) return 2;
   if (!Readable(args[2], io.err)) return 1;
@@ -509,7 +571,7 @@ int Import(const std::vector<std::string>& args, Io& io) {
   cli.AddInput(args[2]);
   if (!cli.Open(args[1], InPlace(out, args[1]))) return 1;
   if (!cli.CheckOutput(out, true)) return 1;
-  const ImportResult result = ImportTextFile(cli.book, args[2]);
+  const ImportResult result = ImportTextFile(cli.book, args[2], {}, encoding.value_or(TextEncoding::kGuess));
   if (result.stop == ImportStop::kCannotOpen) {
     io.err << "vantry-cli: cannot read " << args[2] << '\n';
     return 1;
@@ -519,14 +581,16 @@ int Import(const std::vector<std::string>& args, Io& io) {
   return cli.Finish(result.stop == ImportStop::kEnd ? 0 : 1);
 }
 
-int Export(const std::vector<std::string>& args, Io& io) {
+int Export(std::vector<std::string> args, Io& io) {
+  std::optional<TextEncoding> encoding;
+  if (!TakeEncoding(args, encoding, io.err)) return 2;
   if (args.size() != 3) {
     io.err << "vantry-cli: export takes a book and a file; see vantry-cli --help\n";
     return 2;
   }
   CliBook cli(io.err, io.allow_truncate);
   if (!cli.Open(args[1], false) || !cli.CheckOutput(args[2])) return 1;
-  return cli.Finish(WriteTextExport(cli.book, args[2]) ? 0 : 1);
+  return cli.Finish(WriteTextExport(cli.book, args[2], encoding.value_or(TextEncoding::kCp1252)) ? 0 : 1);
 }
 
 int Merge(const std::vector<std::string>& args, Io& io) {
@@ -725,7 +789,8 @@ int Dispatch(const std::vector<std::string>& args, Io& io) {
     }
     return Find(args, io);
   }
-  const struct { const char* name; std::size_t operands; } kCommands[] = {{"dump", 1}, {"convert", 2}, {"build", 2}};
+  if (command == "convert") return Convert(args, io);
+  const struct { const char* name; std::size_t operands; } kCommands[] = {{"dump", 1}, {"build", 2}};
   for (const auto& c : kCommands) {
     if (command != c.name) continue;
     if (args.size() != c.operands + 1) {
@@ -734,7 +799,6 @@ int Dispatch(const std::vector<std::string>& args, Io& io) {
       return 2;
     }
     if (command == "dump") return Dump(args[1], io);
-    if (command == "convert") return Convert(args[1], args[2], io);
     return Build(args[1], args[2], io);
   }
   err << "vantry-cli: unknown command '" << command << "'; see vantry-cli --help\n";
@@ -770,8 +834,21 @@ FdOutput::int_type FdOutput::overflow(int_type c) {
 
 int FdOutput::sync() { return Drain() ? 0 : -1; }
 
+// The name order that vantry.ini's [intl] collation= chooses (the default
+// order when it names none).
+void ApplyCollationSetting(std::ostream& err) {
+  ProfileFile profile(SettingsDirectory() + "/vantry.ini");
+  std::string language;
+  if (profile.Load()) profile.GetString("intl", "collation", "", language);
+  if (language == CollationLanguage()) return;
+  if (!SetCollation(language))
+    err << "vantry-cli: vantry.ini names the collation '" << language
+        << "', which is not known; names are in the default order\n";
+}
+
 int RunCli(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
   Io io{out, err};
+  ApplyCollationSetting(err);
   std::vector<std::string> args;
   for (const std::string& a : given) {
     if (a == "--allow-truncate") io.allow_truncate = true;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace vantry {
 namespace {
@@ -118,7 +119,7 @@ int ProfileFile::GetString(std::string_view section, std::string_view key, std::
   const Entry* e = Find(section, key);
   std::string_view value = e ? std::string_view(e->value) : fallback;
   const std::size_t limit = capacity > 0 ? static_cast<std::size_t>(capacity - 1) : 0;
-  if (value.size() > limit) value = value.substr(0, limit);
+  value = CutBytes(value, limit);  // never half a character
   out.assign(value);
   return static_cast<int>(value.size());
 }

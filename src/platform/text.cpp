@@ -1,8 +1,5 @@
 #include "platform/text.h"
 
-#include "platform/ansi.h"
-
-
 #include <unicode/ucasemap.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
@@ -15,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "platform/ansi.h"
 
 namespace vantry {
 namespace {

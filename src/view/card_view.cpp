@@ -1,5 +1,9 @@
 #include "view/card_view.h"
 
+#include <vector>
+
+#include "platform/text.h"
+
 namespace vantry {
 namespace {
 
@@ -205,8 +209,20 @@ void CardView::PaintCardInSlot(int slot, bool highlighted) {
   dc_.ResetClip();
 }
 
+// Cuts by the real width of the text, a whole character at a time.
 std::string CardView::Cut(std::string text, int width) {
-  while (!text.empty() && dc_.TextWidth(text) > width) text.pop_back();
+  if (dc_.TextWidth(text) <= width) return text;
+  // Halve the range until the longest start that fits is found: widths grow
+  // with every character, and measuring is what costs.
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) ends.push_back(i);
+  std::size_t fits = 0, too_long = ends.size();  // counts of characters
+  while (too_long - fits > 1) {
+    const std::size_t mid = (fits + too_long) / 2;
+    if (dc_.TextWidth(std::string_view(text).substr(0, ends[mid])) <= width) fits = mid;
+    else too_long = mid;
+  }
+  text.resize(ends[fits]);
   return text;
 }
 

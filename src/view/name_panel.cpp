@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
 #include "view/name_search.h"
 
 namespace vantry {
@@ -95,7 +96,7 @@ void NamePanel::OnCommand(Dialog& dialog, int id, Notify code) {
         host_.ClosePopupFirst();
         if (store.root() == kNoCard) return;
         std::string typed = dialog.GetText(kPanelList);
-        if (typed.size() > 127) typed.resize(127);
+        typed = CutChars(typed, 127);
         const int index = dialog.FindString(kPanelList, typed);
         if (index >= 0 && index != typed_index_) {
           FindCardByEntry(store, dialog.GetItemText(kPanelList, index));
