@@ -52,7 +52,7 @@ class ViewTest : public AppTest {
 
 TEST_F(ViewTest, FramePixels) {
   StartTen();
-  const QRgb navy = 0x000080, black = 0, red = 0xFF0000, white = 0xFFFFFF, yellow = 0xFFFF00, green = 0x00FF00,
+  const QRgb navy = 0x000080, black = 0, red = 0xFF0000, white = 0xFFFFFF, green = 0x00FF00,
              grey = 0xC0C0C0, cyan = 0x00FFFF;
   EXPECT_EQ(Pixel(10, 40), navy);    // border, left
   EXPECT_EQ(Pixel(100, 349), navy);  // border, bottom
@@ -66,9 +66,9 @@ TEST_F(ViewTest, FramePixels) {
   EXPECT_EQ(Pixel(260, 18), green);  // body of the right arrow
   EXPECT_EQ(Pixel(251, 12), black);  // button background
   EXPECT_EQ(Pixel(1, 51), black);    // a letter tab cell
-  bool letter = false;
+  bool letter = false;  // mostly yellow: how much of a pixel a glyph covers depends on the font
   for (int x = 0; x < 16; ++x)
-    for (int y = 50; y < 69; ++y) letter |= Pixel(x, y) == yellow;
+    for (int y = 50; y < 69; ++y) letter |= qRed(Pixel(x, y)) > 160 && qGreen(Pixel(x, y)) > 160 && qBlue(Pixel(x, y)) < 64;
   EXPECT_TRUE(letter);
   EXPECT_EQ(Pixel(200, 60), cyan);   // highlighted box of slot 0
   EXPECT_EQ(Pixel(200, 200), white);  // box of slot 1
