@@ -19,6 +19,7 @@
 #include "platform/format.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_text.h"
+#include "platform/text.h"
 #include "resources/resources.h"
 #include "transfer/text_transfer.h"
 #include "transfer/vcard.h"
@@ -142,6 +143,9 @@ bool App::StartUp() {
     zoom_percent = percent >= kZoomSteps.front() && percent <= kZoomSteps.back() ? static_cast<int>(percent) : 100;
   }
   if (profile_.GetString(kSection, "fit", "", value) > 0) zoom_fit = ParseDecimal(value) != 0;
+  profile_.GetString(kSection, "export_encoding", "", value);
+  export_pick.encoding = TextEncodingByName(value).value_or(TextEncoding::kCp1252);
+  ApplyCollationSetting();
   if (placement.left() < -50 || placement.width() < 300 || placement.height() < 250) placement = QRect();
   placement = PlaceWindow(placement, screens, caption, border);
 
@@ -516,7 +520,14 @@ bool App::SaveTo(const std::string& path) {
       return false;
     }
   }
+  const std::string tag_before = book_.tag;
   if (!SaveBook(book_, path)) return false;
+  if (book_.tag == kUnicodeTag && tag_before != kUnicodeTag)
+    host_.MessageBox("This book now holds characters beyond the Western European letters that older Vantry books "
+                     "hold, so it was saved in the newer book form (V002). It opens in this version of Vantry and "
+                     "later ones; for an older program, \"vantry-cli convert --format V001\" writes a copy with "
+                     "\"?\" for those characters.",
+                     "Vantry", MbIcon::Information, MbButtons::Ok);
   if (!same) {
     lock_ = std::move(target);
     read_only_ = false;
@@ -730,14 +741,15 @@ void App::WriteSiteCommand(SiteStyle style) {
 
 void App::ImportText() {
   PhaseDialogProc phase([this] {
-    MappingDialogProc setup(book_.settings.import_config, import_pick);
+    MappingDialogProc setup(book_.settings.import_config, import_pick, true);
     host_.RunModal("IMPORT_CFG1", setup);
   });
   if (host_.RunModal("IMPORT_PHASE1", phase) != 1) return;
   BuildSlotMap(book_.settings.import_config);
   const std::optional<std::string> chosen = AskFile(false, kTextFilters, "", "");
   if (!chosen) return;
-  const ImportResult result = ImportTextFile(book_, *chosen, [this](CardRef card) { panel_->AddEntry(card); });
+  const ImportResult result =
+      ImportTextFile(book_, *chosen, [this](CardRef card) { panel_->AddEntry(card); }, import_pick.encoding);
   if (result.was_book) {
     panel_->Refill();
     if (book_.store.current() != kNoCard) {
@@ -764,13 +776,13 @@ void App::RefreshAfterImport(bool changed) {
 void App::ExportText() {
   if (book_.store.root() == kNoCard) return;
   PhaseDialogProc phase([this] {
-    MappingDialogProc setup(book_.settings.export_config, export_pick);
+    MappingDialogProc setup(book_.settings.export_config, export_pick, false);
     host_.RunModal("EXPORT_CFG1", setup);
   });
   if (host_.RunModal("EXPORT_PHASE1", phase) != 1) return;
   BuildSlotMap(book_.settings.export_config);
   const std::optional<std::string> chosen = AskOutputFile(kTextFilters, "Address Book", "", "DMP");
-  if (chosen) WriteTextExport(book_, *chosen);
+  if (chosen) WriteTextExport(book_, *chosen, export_pick.encoding);
 }
 
 void App::ImportSibling() {
@@ -1151,6 +1163,16 @@ void App::ApplyPendingZoom() {
   ApplyZoom();
 }
 
+// The name order that vantry.ini's [intl] collation= names, if any.
+void App::ApplyCollationSetting() {
+  std::string language;
+  profile_.GetString("intl", "collation", "", language);
+  if (language == CollationLanguage() || SetCollation(language)) return;
+  host_.MessageBox("vantry.ini names the collation \"" + language +
+                       "\", which is not known. Names are listed in the default order.",
+                   "Vantry", MbIcon::Exclamation, MbButtons::Ok);
+}
+
 void App::WriteSettings() {
   const QRect r = window_->geometry();
   std::error_code ec;
@@ -1164,6 +1186,7 @@ void App::WriteSettings() {
   profile_.SetString(kSection, "file_name_msg", std::to_string(show_file_name_msg));
   profile_.SetString(kSection, "zoom", std::to_string(zoom_percent));
   profile_.SetString(kSection, "fit", zoom_fit ? "1" : "0");
+  profile_.SetString(kSection, "export_encoding", export_pick.encoding == TextEncoding::kUtf8 ? "utf-8" : "cp1252");
   std::string error;
   if (!profile_.Save(&error))
     host_.MessageBox("The settings could not be saved.\n" + error, "Vantry", MbIcon::Exclamation, MbButtons::Ok);

@@ -168,6 +168,7 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
                                            const std::string& initial_file, const std::string& extension,
                                            const std::function<std::vector<std::string>(const std::string&)>& files_of = {});
   void AfterSave();
+  void ApplyCollationSetting();
   void CloseBook();
   void LoadFirstBook(const std::string& name);
   void ShowBook();

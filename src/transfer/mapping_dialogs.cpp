@@ -1,7 +1,10 @@
 #include "transfer/mapping_dialogs.h"
 
+#include <algorithm>
+
 #include "bookfile/book_settings.h"
 #include "platform/format.h"
+#include "platform/text.h"
 
 namespace vantry {
 namespace {
@@ -49,6 +52,8 @@ DialogTemplate MakeConfig(bool import) {
   const int x = import ? 92 : 93, y = import ? 180 : 184;
   c.push_back({kCfgClearAll, ControlKind::kPushButton, import ? "Clear All Import Fields" : "Clear All Export Fields", x, y, 92, 16});
   c.push_back({kCfgSetAll, ControlKind::kPushButton, import ? "Set All Import Fields" : "Set All Export Fields", x, y + 20, 92, 16});
+  c.push_back({-1, ControlKind::kStatic, "Characters of the file", 198, 182, 100, 10});
+  c.push_back({kCfgEncoding, ControlKind::kComboBox, "", 198, 194, 100, 60, kDropDownList | kVScroll});
   return t;
 }
 
@@ -172,6 +177,18 @@ void MappingDialogProc::OnInit(Dialog& d) {
   d.SetChecked(kCfgQuoted, config_.quoted != 0);
   d.SetChecked(kCfgUsa, config_.usa != 0);
   d.SetChecked(kCfgInternational, config_.usa == 0);
+  const std::vector<TextEncoding> encodings = Encodings();
+  for (const TextEncoding e : encodings)
+    d.AddString(kCfgEncoding, e == TextEncoding::kGuess ? "Recognise UTF-8 or Windows-1252"
+                              : e == TextEncoding::kUtf8 ? "UTF-8 (every script)"
+                                                         : "Windows-1252 (Western)");
+  const auto chosen = std::find(encodings.begin(), encodings.end(), pick_.encoding);
+  d.SetCurSel(kCfgEncoding, chosen == encodings.end() ? 0 : static_cast<int>(chosen - encodings.begin()));
+}
+
+std::vector<TextEncoding> MappingDialogProc::Encodings() const {
+  if (import_) return {TextEncoding::kGuess, TextEncoding::kUtf8, TextEncoding::kCp1252};
+  return {TextEncoding::kCp1252, TextEncoding::kUtf8};
 }
 
 void MappingDialogProc::ColumnChosen(Dialog& d, int k) {
@@ -285,8 +302,10 @@ void MappingDialogProc::OnCommand(Dialog& d, int id, Notify code) {
         SetFixedText(config_.separator, "\"\"");
         config_.quoted = 1;
       } else if (const std::string typed = d.GetText(kCfgSeparator); !typed.empty()) {
-        SetFixedText(config_.separator, typed.substr(0, 2));
+        SetFixedText(config_.separator, CutChars(typed, 2));
       }
+      if (const int sel = d.GetCurSel(kCfgEncoding); sel >= 0 && sel < static_cast<int>(Encodings().size()))
+        pick_.encoding = Encodings()[static_cast<std::size_t>(sel)];
       BuildSlotMap(config_);
       d.End(1);
       break;

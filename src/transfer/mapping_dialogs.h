@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/dialog.h"
 #include "transfer/column_config.h"
+#include "transfer/text_transfer.h"
 
 namespace vantry {
 
@@ -27,6 +29,7 @@ inline constexpr int kCfgUsa = 1130;
 inline constexpr int kCfgInternational = 1131;
 inline constexpr int kCfgClearAll = 1133;
 inline constexpr int kCfgSetAll = 1135;
+inline constexpr int kCfgEncoding = 1198;
 inline constexpr int kPhaseSetUp = 1125;
 inline constexpr int kPhaseOpen = 1126;
 inline constexpr int kPhaseCancel = 109;
@@ -36,6 +39,9 @@ struct MappingPick {
   bool column_side = false;
   int field = 0;   // field-table row
   int column = 0;  // 0-49
+  // The file's encoding: an import guesses unless told, an export writes
+  // Windows-1252 unless told.
+  TextEncoding encoding = TextEncoding::kGuess;
 };
 
 // List rows of the field list: rows 0-12 show field rows 0-12, rows 13-19
@@ -47,7 +53,8 @@ std::string FieldRowText(const ColumnConfig& config, int field_row);
 
 class MappingDialogProc : public DialogProc {
  public:
-  MappingDialogProc(ColumnConfig& config, MappingPick& pick) : config_(config), pick_(pick) {}
+  MappingDialogProc(ColumnConfig& config, MappingPick& pick, bool import)
+      : config_(config), pick_(pick), import_(import) {}
   void OnInit(Dialog& dialog) override;
   void OnCommand(Dialog& dialog, int id, Notify code) override;
 
@@ -55,8 +62,11 @@ class MappingDialogProc : public DialogProc {
   void FillLists(Dialog& dialog);
   void ColumnChosen(Dialog& dialog, int column);
   void FieldChosen(Dialog& dialog, int list_row);
+  // The encodings the choice offers, in its order.
+  std::vector<TextEncoding> Encodings() const;
   ColumnConfig& config_;
   MappingPick& pick_;
+  bool import_;
 };
 
 // IMPORT_PHASE1 / EXPORT_PHASE1: "Set Up..." runs `set_up`, "Open ..." ends with 1.
