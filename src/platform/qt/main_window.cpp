@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTextOption>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -146,7 +147,16 @@ void ImageDrawContext::TextOut(std::string_view text) {
   const int w = fm.horizontalAdvance(q);
   p.fillRect(QRect(x_, y_, w, fm.height()), ToColor(background_));
   p.setPen(ToColor(text_));
-  p.drawText(QPoint(x_, y_ + fm.ascent()), q);
+  if (q.isRightToLeft()) {
+    // A right-to-left name reads in its own direction within the space it
+    // takes ("כהן, דוד" keeps the surname on the right).
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    option.setWrapMode(QTextOption::NoWrap);
+    p.drawText(QRectF(x_, y_, w, fm.height()), q, option);
+  } else {
+    p.drawText(QPoint(x_, y_ + fm.ascent()), q);
+  }
   x_ += w;
 }
 
