@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "bookfile/book.h"
@@ -238,6 +239,109 @@ TEST_F(SaveBookTest, BooksAtTheArenaLimitSaveOnlyWhenTheyReopenWhole) {
   }
   EXPECT_GT(saved, 0);
   EXPECT_GT(refused, 0);  // the check is reached, not only passed
+}
+
+}  // namespace
+}  // namespace vantry
+
+namespace vantry {
+namespace {
+
+// Where the texts of a book sit in its image, so that tests can read them
+// as the file holds them.
+bool Holds(const std::string& bytes, const std::string& piece) { return bytes.find(piece) != std::string::npos; }
+
+TEST(BookFormat, WindowsTextsKeepTheOldTagAndOthersTakeTheNewOne) {
+  ScriptedHost host;
+  Book book(host);
+  book.settings.row_title = "Café € Œuvre";
+  SetFixedText(book.settings.export_config.separator, "¦");
+  AddCard(book, "Émile", "Zoë");
+  std::string bytes = SerializeBook(book);
+  EXPECT_EQ(bytes.substr(0, 4), "V001");
+  EXPECT_TRUE(Holds(bytes, "\xC9mile"));               // Windows-1252, as every older book
+  EXPECT_TRUE(Holds(bytes, "Caf\xE9 \x80 \x8Cuvre"));
+  EXPECT_FALSE(Holds(bytes, "É"));
+
+  // One character beyond Windows-1252, in a card or in the settings, makes it V002.
+  const struct {
+    const char* what;
+    std::function<void(Book&)> change;
+  } cases[] = {
+      {"a card", [](Book& b) { AddCard(b, "Wałęsa", "Łucja"); }},
+      {"a header text", [](Book& b) { b.settings.simple_title = "住所録"; }},
+      {"a fixed text", [](Book& b) { SetFixedText(b.settings.long_distance_prefix, "+١"); }},
+  };
+  for (const auto& c : cases) {
+    Book changed(host);
+    ASSERT_EQ(LoadBookFromBytes(changed, bytes, false, false).status, LoadStatus::kOk);
+    c.change(changed);
+    const std::string unicode = SerializeBook(changed);
+    EXPECT_EQ(unicode.substr(0, 4), "V002") << c.what;
+    EXPECT_TRUE(Holds(unicode, "Émile")) << c.what;  // every text in UTF-8 now
+    EXPECT_TRUE(Holds(unicode, "Café € Œuvre")) << c.what;
+    Book again(host);
+    ASSERT_EQ(LoadBookFromBytes(again, unicode, false, false).status, LoadStatus::kOk) << c.what;
+    EXPECT_EQ(SerializeBook(again), unicode) << c.what;
+    EXPECT_EQ(again.settings.row_title, "Café € Œuvre");
+    EXPECT_EQ(FixedText(again.settings.export_config.separator), "¦");
+  }
+
+  // The old form on request: "?" for what it cannot hold, counted.
+  Book polish(host);
+  AddCard(polish, "Wałęsa", "Łucja");
+  polish.settings.row_title = "Żółć";
+  std::size_t replaced = 0;
+  const std::string old = SerializeBook(polish, nullptr, BookFormat::kLegacy, &replaced);
+  EXPECT_EQ(old.substr(0, 4), "V001");
+  EXPECT_EQ(replaced, 8u);  // ł ę Ł, the card key's ł ę, Ż ł ć
+  EXPECT_TRUE(Holds(old, "Wa??sa"));
+  EXPECT_TRUE(Holds(old, "?\xF3?\?"));
+}
+
+TEST(BookFormat, DamagedUnicodeTextsAreKeptAsTheyAre) {
+  ScriptedHost host;
+  Book book(host);
+  AddCard(book, "Wałęsa");
+  std::string bytes = SerializeBook(book);
+  const std::size_t at = bytes.find("ł");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 1] = '\xFF';  // no longer UTF-8
+  Book damaged(host);
+  ASSERT_EQ(LoadBookFromBytes(damaged, bytes, false, false).status, LoadStatus::kOk);
+  EXPECT_EQ(SerializeBook(damaged), bytes);  // nothing lost, nothing invented
+}
+
+TEST(BookFormat, LongWindowsTextsGrowInUtf8WithoutLoss) {
+  ScriptedHost host;
+  Book book(host);
+  const CardRef c = AddCard(book, "Long");
+  // 16,000 accented letters: 16,000 bytes in the file, 32,000 in UTF-8.
+  std::string note;
+  for (int i = 0; i < 16000; ++i) note += "é";
+  ASSERT_TRUE(book.store.SetText(c, kNote, note));
+  const std::string bytes = SerializeBook(book);
+  EXPECT_EQ(bytes.substr(0, 4), "V001");
+  Book again(host);
+  EXPECT_TRUE(LoadBookFromBytes(again, bytes, false, false).Complete());
+  EXPECT_EQ(again.store.Text(again.store.First(), kNote), note);
+
+  // A Windows-1252 text too long for a card in UTF-8 is cut, said, and the
+  // book is not taken as complete, so it is never saved over its file.
+  Book empty(host);
+  const std::size_t header = SerializeBook(empty).size();
+  Book source(host);
+  source.store.SetText(AddCard(source, "Big"), kNote, "QQQQ");
+  std::string file = SerializeBook(source);
+  file.replace(file.find("QQQQ"), 4, std::string(30000, '\xE9'));
+  file[header + 2 * kNote] = static_cast<char>(30000 & 0xFF);
+  file[header + 2 * kNote + 1] = static_cast<char>(30000 >> 8);
+  Book big(host);
+  const LoadResult read = LoadBookFromBytes(big, file, false, false);
+  EXPECT_FALSE(read.Complete());
+  EXPECT_FALSE(big.complete);
+  EXPECT_NE(host.messages.back().text.find("too long to be held in Unicode"), std::string::npos);
+  EXPECT_EQ(big.store.Text(big.store.First(), kNote).size(), CardStore::kMaxText - 1);  // whole characters
 }
 
 }  // namespace

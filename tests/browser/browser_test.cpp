@@ -11,6 +11,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "platform/ansi.h"
 #include "platform/files.h"
@@ -180,6 +181,46 @@ TEST_F(BrowserTest, AHostileBookRunsNothingAndEveryLinkFindsItsCard) {
   EXPECT_EQ(cards, 5);
   EXPECT_EQ(console.find("VANTRY-PWNED"), std::string::npos) << console;
   EXPECT_EQ(console.find("example.com"), std::string::npos) << console;
+}
+
+// Pages are Windows-1252 with character references for what it lacks: a
+// browser shows Polish and Japanese names whole, in the list, on the card
+// pages and in the page names the links lead to.
+TEST_F(BrowserTest, PolishAndJapaneseNamesShowWhole) {
+  const std::string json = R"json({
+    "settings": {"RowTitle": "Książka adresowa — 住所録", "RowAllRecords": 1},
+    "cards": [
+      {"fields": {"Last_Name": "Wałęsa", "First_Name": "Łucja", "Note": "Zażółć gęślą jaźń", "E_Mail": "łucja@example.pl"}},
+      {"fields": {"Last_Name": "山田", "First_Name": "太郎", "City": "東京都"}},
+      {"fields": {"Last_Name": "Müller", "First_Name": "Jürgen"}}
+    ]})json";
+  std::ofstream(dir / "scripts.json") << json;
+  const fs::path site = dir / "scripts";
+  const std::string build = std::string(VANTRY_CLI) + " build " + (dir / "scripts.json").string() + " " +
+                            (dir / "scripts.vnt").string() + " && " + VANTRY_CLI + " html " +
+                            (dir / "scripts.vnt").string() + " --style row --out " + site.string() + " > /dev/null";
+  ASSERT_EQ(std::system(build.c_str()), 0) << build;
+
+  std::string console;
+  const std::string list = Dom("file://" + (site / "namelist.htm").string(), console);
+  const std::regex link("<a href=\"([^\"]+)\" target=\"BOTTOM\">([^<]+)</a>", std::regex::icase);
+  std::vector<std::string> shown;
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), link); it != std::sregex_iterator(); ++it) {
+    shown.push_back((*it)[2].str());
+    const std::string page = Dom("file://" + site.string() + "/" + (*it)[1].str(), console);
+    const std::string entry = (*it)[2].str();
+    const std::string last = entry.substr(0, entry.find(", ")), first = entry.substr(entry.find(", ") + 2);
+    EXPECT_NE(page.find("<title>Address for: " + first + " " + last + " </title>"), std::string::npos)
+        << (*it)[1].str() << ":\n" << page.substr(0, 400);
+    if (last == "Wałęsa") {
+      EXPECT_NE(page.find("Zażółć gęślą jaźń"), std::string::npos) << page;
+      EXPECT_NE(page.find("href=\"mailto:łucja@example.pl\""), std::string::npos) << page;
+    }
+    if (last == "山田") EXPECT_NE(page.find("東京都"), std::string::npos) << page;
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Müller, Jürgen", "Wałęsa, Łucja", "山田, 太郎"}));
+  const std::string top = Dom("file://" + (site / "framerow.htm").string(), console);
+  EXPECT_NE(top.find("<title>Książka adresowa — 住所録</title>"), std::string::npos) << top;
 }
 
 }  // namespace

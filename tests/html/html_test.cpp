@@ -118,6 +118,20 @@ TEST_F(HtmlTest, EscapingAndSafeFileNames) {
   EXPECT_EQ(IndexFileNameOf("plain.htm"), "plain.htm");
 }
 
+// Pages stay Windows-1252; what it lacks is written as character references,
+// in text and in attributes alike, and a Western page keeps its bytes.
+TEST_F(HtmlTest, CharactersBeyondWindows1252BecomeReferences) {
+  const CardRef c = Add({{kLastName, "Wałęsa"}, {kFirstName, "Émile"}, {kEmail, "łucja@example.pl"},
+                         {kNote, "山田 😀"}, {kCardKey, "wałę0001"}});
+  const std::string page = Page(c);
+  EXPECT_NE(page.find("<title>Address for: \xC9mile Wa&#322;&#281;sa </title>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<A HREF=\"mailto:&#322;ucja@example.pl\">"), std::string::npos) << page;
+  EXPECT_NE(page.find("&#23665;&#30000; &#128512;<br>"), std::string::npos) << page;
+  for (const char b : page) EXPECT_TRUE(static_cast<unsigned char>(b) < 0x80 || b == '\xC9') << page;
+  EXPECT_EQ(PageFileName(book.store, c), "wałę0001.htm");  // file names on disk are UTF-8
+  EXPECT_EQ(PageLink(PageFileName(book.store, c)), "wa%C5%82%C4%990001.htm");
+}
+
 class SiteTest : public HtmlTest {
  protected:
   void SetUp() override {

@@ -78,6 +78,55 @@ TEST_F(VCardTest, Version40TypeListsBomFoldingAndOrganisations) {
   EXPECT_EQ(book.store.Text(Named("Tanaka"), kFirstName), "\xE5\xA4\xAA\xE9\x83\x8E");
 }
 
+// Names in every script arrive whole: UTF-8, the charsets 2.1 vCards name,
+// and files in UTF-16 with or without a byte-order mark.
+TEST_F(VCardTest, EveryCharsetAndUtf16) {
+  const struct {
+    std::string file;
+    std::string last, first;
+  } cases[] = {
+      {"BEGIN:VCARD\r\nN:Wa\xC5\x82\xC4\x99sa;\xC5\x81ucja\r\nEND:VCARD\r\n", "Wałęsa", "Łucja"},
+      {"BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-2:Wa\xB3\xEAsa;\xA3ucja\r\nEND:VCARD\r\n", "Wałęsa", "Łucja"},
+      {"BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=WINDOWS-1250;ENCODING=QUOTED-PRINTABLE:Dvo=F8=E1k;Anton=EDn\r\n"
+       "END:VCARD\r\n", "Dvořák", "Antonín"},
+      {"BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=SHIFT_JIS:\x8E\x52\x93\x63;\x91\xBE\x98\x59\r\nEND:VCARD\r\n",
+       "山田", "太郎"},
+      {"BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=KOI8-R:\xE9\xD7\xC1\xCE\xCF\xD7;\xF0\xC5\xD4\xD2\r\nEND:VCARD\r\n",
+       "Иванов", "Петр"},
+      {"BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-7:\xD3\xEF\xF6\xDF\xE1;\r\nEND:VCARD\r\n", "Σοφία", " "},
+      {"BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=GB18030:\xCD\xF5;\xD0\xA1\xC3\xF7\r\nEND:VCARD\r\n", "王", "小明"},
+      {"BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=BIG5:\xA4\xFD;\xA4\x70\xA9\xFA\r\nEND:VCARD\r\n", "王", "小明"},
+  };
+  for (const auto& c : cases) {
+    ScriptedHost h;
+    Book b(h);
+    const VCardResult r = ImportVCards(b, c.file, false);
+    ASSERT_EQ(r.cards, 1) << c.file << r.error;
+    EXPECT_EQ(b.store.Text(b.store.First(), kLastName), c.last) << c.file;
+    EXPECT_EQ(b.store.Text(b.store.First(), kFirstName), c.first) << c.file;
+  }
+  // The same card in UTF-16, little- and big-endian, with and without the mark.
+  const std::u16string text = u"BEGIN:VCARD\r\nVERSION:3.0\r\nN:כהן;דוד\r\nNOTE:😀\r\nEND:VCARD\r\n";
+  for (const bool big_endian : {false, true})
+    for (const bool mark : {false, true}) {
+      std::string bytes;
+      auto put = [&](char16_t u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        bytes += big_endian ? hi : lo;
+        bytes += big_endian ? lo : hi;
+      };
+      if (mark) put(0xFEFF);
+      for (const char16_t u : text) put(u);
+      ScriptedHost h;
+      Book b(h);
+      const VCardResult r = ImportVCards(b, bytes, false);
+      ASSERT_EQ(r.cards, 1) << big_endian << mark << r.error;
+      EXPECT_EQ(b.store.Text(b.store.First(), kLastName), "כהן");
+      EXPECT_EQ(b.store.Text(b.store.First(), kFirstName), "דוד");
+      EXPECT_EQ(b.store.Text(b.store.First(), kNote), "😀");
+    }
+}
+
 TEST_F(VCardTest, BadInputKeepsEarlierCards) {
   VCardResult r = ImportVCards(book, "BEGIN:VCARD\nN:One;A\nEND:VCARD\nBEGIN:VCARD\nN:Two;B\n", false);
   EXPECT_EQ(r.cards, 1);
