@@ -17,17 +17,22 @@
 namespace vantry {
 namespace {
 
-// A book of `n` cards with the slots a typical card fills, as file bytes.
-std::string GenerateBook(int n) {
+// A book of `n` cards with the slots a typical card fills, as file bytes:
+// Western names (a "V001" book), or names of many scripts (a "V002" book).
+std::string GenerateBook(int n, bool every_script = false) {
   static ScriptedHost host;
   Book book(host);
   std::mt19937 rng(7);
-  static const char* kLasts[] = {"Smith", "Jones", "Miller", "Brown", "Garcia", "M\xFCller", "de Vries", "Li"};
-  static const char* kFirsts[] = {"Ann", "Bob", "Carla", "Dmitri", "\xC9mile", "Fatima", "Gus", "Hana"};
+  static const char* kLasts[] = {"Smith", "Jones", "Miller", "Brown", "Garcia", "Müller", "de Vries", "Li"};
+  static const char* kFirsts[] = {"Ann", "Bob", "Carla", "Dmitri", "Émile", "Fatima", "Gus", "Hana"};
+  static const char* kScriptLasts[] = {"Smith", "Wałęsa", "Παπαδόπουλος", "Иванов", "Müller", "山田", "כהן", "Öztürk"};
+  static const char* kScriptFirsts[] = {"Ann", "Łucja", "Σοφία", "Пётр", "Émile", "太郎", "דוד", "Çağrı"};
+  const char** lasts = every_script ? kScriptLasts : kLasts;
+  const char** firsts = every_script ? kScriptFirsts : kFirsts;
   for (int i = 0; i < n; ++i) {
     const CardRef c = book.store.NewCard();
-    book.store.SetText(c, kLastName, std::string(kLasts[rng() % 8]) + std::to_string(rng() % 10000));
-    book.store.SetText(c, kFirstName, kFirsts[rng() % 8]);
+    book.store.SetText(c, kLastName, std::string(lasts[rng() % 8]) + std::to_string(rng() % 10000));
+    book.store.SetText(c, kFirstName, firsts[rng() % 8]);
     book.store.SetText(c, kHomePhone, "(555) 555-" + std::to_string(1000 + rng() % 9000));
     book.store.SetText(c, kAddress1, std::to_string(rng() % 999) + " Main St");
     book.store.SetText(c, kCity, "Springfield");
@@ -53,6 +58,16 @@ void Report(benchmark::State& state) {
 
 void BM_LoadBook(benchmark::State& state) {
   const std::string bytes = GenerateBook(static_cast<int>(state.range(0)));
+  ScriptedHost host;
+  for (auto _ : state) {
+    Book book(host);
+    benchmark::DoNotOptimize(LoadBookFromBytes(book, bytes, false, false).root);
+  }
+  Report(state);
+}
+
+void BM_LoadBookEveryScript(benchmark::State& state) {
+  const std::string bytes = GenerateBook(static_cast<int>(state.range(0)), true);
   ScriptedHost host;
   for (auto _ : state) {
     Book book(host);
@@ -97,6 +112,7 @@ void BM_DumpJson(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadBook)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBookEveryScript)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBookFromDisk)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveBook)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeBook)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

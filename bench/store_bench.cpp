@@ -18,7 +18,7 @@ struct Name {
 };
 
 std::vector<Name> GenerateNames(int n, bool sorted) {
-  static const char* kLasts[] = {"Smith", "Jones", "Miller", "Brown", "Garcia", "M\xFCller", "de Vries", "Li"};
+  static const char* kLasts[] = {"Smith", "Jones", "Miller", "Brown", "Garcia", "Müller", "de Vries", "Li"};
   std::vector<Name> names;
   names.reserve(static_cast<std::size_t>(n));
   std::mt19937 rng(42);
