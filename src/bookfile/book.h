@@ -74,8 +74,6 @@ enum class BookFormat {
 // counts the characters that the legacy format had to write as "?".
 std::string SerializeBook(Book& book, bool* loadable = nullptr, BookFormat format = BookFormat::kAuto,
                           std::size_t* replaced = nullptr);
-// Whether every text of the book (cards and settings) fits Windows-1252.
-bool FitsLegacyFormat(Book& book);
 
 // True when `path` is the file the book came from and someone has written it
 // since (another program, another Vantry): saving would lose their changes.

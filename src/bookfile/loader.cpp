@@ -101,27 +101,30 @@ CardRead ReadCard(ByteReader& r, CardStore& store, const CardLayout& layout, Car
   rec.mode = static_cast<std::int16_t>(image[layout.mode_offset] | (image[layout.mode_offset + 1] << 8));
   if (layout.force_usa) rec.mode = 1;
 
-  std::string converted;
   for (int j = 0; j < layout.slot_count; ++j) {
     const int len = store.Card(card).len[j];
     if (len <= 0) continue;
     std::string_view bytes;
     if (!r.Take(static_cast<std::size_t>(len), bytes)) return CardRead::kTruncated;
-    if (layout.legacy && !IsAscii(bytes)) {
-      converted = Cp1252ToUtf8(bytes);
-      bytes = converted;
-      if (bytes.size() > CardStore::kMaxText) {
-        bytes = CutBytes(bytes, CardStore::kMaxText);
-        cut = true;
-      }
+    // Windows-1252 becomes UTF-8 straight in the arena, which gets exactly
+    // the bytes the text needs.
+    const bool convert = layout.legacy && !IsAscii(bytes);
+    std::size_t size = convert ? Cp1252Utf8Length(bytes) : bytes.size();
+    std::string whole;
+    if (size > CardStore::kMaxText) {
+      whole = Cp1252ToUtf8(bytes);
+      bytes = CutBytes(whole, CardStore::kMaxText);
+      size = bytes.size();
+      cut = true;
     }
-    const ArenaRef text = store.arena().Allocate(static_cast<int>(bytes.size()) + 1);
+    const ArenaRef text = store.arena().Allocate(static_cast<int>(size) + 1);
     if (text == kNoRef) return CardRead::kOutOfMemory;
     char* dst = store.arena().Resolve(text);
-    std::memcpy(dst, bytes.data(), bytes.size());
-    dst[bytes.size()] = '\0';
+    if (convert && whole.empty()) Cp1252ToUtf8(bytes, dst);
+    else std::memcpy(dst, bytes.data(), size);
+    dst[size] = '\0';
     store.Card(card).text[j] = text;
-    store.Card(card).len[j] = static_cast<std::int16_t>(bytes.size());
+    store.Card(card).len[j] = static_cast<std::int16_t>(size);
   }
   out = card;
   return CardRead::kCard;

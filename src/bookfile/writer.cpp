@@ -1,7 +1,6 @@
 // Writing books in the program's own layout: "V001" with Windows-1252 texts
 // whenever they all fit, "V002" with UTF-8 texts otherwise.
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "bookfile/book.h"
@@ -20,7 +19,7 @@ class TextEncoder {
   explicit TextEncoder(bool legacy) : legacy_(legacy) {}
   bool legacy() const { return legacy_; }
   std::string_view operator()(std::string_view text) {
-    if (!legacy_ || IsAscii(text)) return text;
+    if (!legacy_ || text.empty() || IsAscii(text)) return text;
     std::size_t n = 0;
     buffer_ = Utf8ToCp1252(text, '?', &n);
     replaced_ += n;
@@ -75,18 +74,6 @@ class HeaderWriter {
   TextEncoder& encode_;
 };
 
-// Whether every header text fits Windows-1252.
-class HeaderChecker {
- public:
-  bool fits = true;
-  void Text(std::string_view, int, std::string& value, std::size_t) { fits = fits && FitsCp1252(value); }
-  void Fixed(std::string_view, std::span<char> field) { fits = fits && FitsCp1252(FixedText(field)); }
-  void U16(std::string_view, std::uint16_t&) {}
-  void I16(std::string_view, std::int16_t&) {}
-  void Bytes(std::string_view, std::span<std::uint8_t>) {}
-  void Display(int, DisplayItem&) {}
-  void ColumnLists(ColumnConfig&, ColumnConfig&, int) {}
-};
 
 // Cards that reach the file: everything but deleted cards (hidden marks are
 // shown again by the save). Only the deleted bit decides: a card never loses
@@ -100,44 +87,31 @@ bool Saved(const CardRecord& card) { return (card.flags & kFlagDeleted) == 0; }
 void WriteCard(std::string& out, const CardStore& store, CardRef card, std::uint16_t flags, ArenaPlan& plan,
                bool& fits, TextEncoder& encode) {
   const CardRecord& rec = store.Card(card);
+  // The texts follow the record; its lengths are those of the texts as
+  // written, so the record is filled in once they are.
+  const std::size_t record = out.size();
+  out.append(kRecordImageSize, '\0');
+  fits = plan.Take(static_cast<int>(kRecordImageSize)) && fits;
   RecordImage image;
-  std::array<std::string, kSlotCount> legacy_texts;
   for (int j = 0; j < kSlotCount; ++j) {
     const std::string_view text = store.RawText(card, j);
-    if (encode.legacy() && !IsAscii(text)) legacy_texts[j] = encode(text);
-    image.len[j] = static_cast<std::int16_t>(legacy_texts[j].empty() ? text.size() : legacy_texts[j].size());
+    const std::size_t before = out.size();
+    out.append(encode(text));
+    image.len[j] = static_cast<std::int16_t>(out.size() - before);
+    if (!text.empty()) fits = plan.Take(static_cast<int>(text.size()) + 1) && fits;
   }
   image.flags = flags;
   image.mode = rec.mode;
-  unsigned char bytes[kRecordImageSize];
-  PackRecord(image, bytes);
-  out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
-  fits = plan.Take(static_cast<int>(kRecordImageSize)) && fits;
-  for (int j = 0; j < kSlotCount; ++j) {
-    const std::string_view text = store.RawText(card, j);
-    out.append(legacy_texts[j].empty() ? text : std::string_view(legacy_texts[j]));
-    if (!text.empty()) fits = plan.Take(static_cast<int>(text.size()) + 1) && fits;
-  }
+  PackRecord(image, reinterpret_cast<unsigned char*>(out.data() + record));
 }
 
 }  // namespace
 
-bool FitsLegacyFormat(Book& book) {
-  HeaderChecker header;
-  VisitBaseHeader(header, book.settings, kLegacyTag);
-  VisitExtension(header, book.settings);
-  if (!header.fits) return false;
-  const CardStore& store = book.store;
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
-    if (!Saved(store.Card(c))) continue;
-    for (int j = 0; j < kSlotCount; ++j)
-      if (!FitsCp1252(store.RawText(c, j))) return false;
-  }
-  return true;
-}
+namespace {
 
-std::string SerializeBook(Book& book, bool* loadable, BookFormat format, std::size_t* replaced) {
-  const bool legacy = format == BookFormat::kLegacy || FitsLegacyFormat(book);
+// The image in one encoding. With `stop_at_loss`, writing stops at the
+// first character Windows-1252 lacks (the result is then of no use).
+std::string Serialize(Book& book, bool legacy, bool stop_at_loss, bool& fits, std::size_t& replaced) {
   const std::string_view tag = legacy ? kLegacyTag : kUnicodeTag;
   TextEncoder encode(legacy);
   std::string out(tag);
@@ -157,18 +131,34 @@ std::string SerializeBook(Book& book, bool* loadable, BookFormat format, std::si
   const std::size_t n = index.size();
   std::vector<bool> written(n, false);
   ArenaPlan plan(store.arena().MaxBlocks());
-  bool fits = true;
+  fits = true;
   out.reserve(out.size() + n * 300);
-  for (std::size_t step = n / 2; step > 0; step /= 2) {
-    for (std::size_t k = step; k < n; k += step) {
+  for (std::size_t step = n / 2; step > 0 && !(stop_at_loss && encode.replaced()); step /= 2) {
+    for (std::size_t k = step; k < n && !(stop_at_loss && encode.replaced()); k += step) {
       if (written[k] || !Saved(store.Card(index[k]))) continue;
       written[k] = true;
       WriteCard(out, store, index[k], kFlagWritten, plan, fits, encode);
     }
   }
   if (n > 0 && Saved(store.Card(index[0]))) WriteCard(out, store, index[0], 0, plan, fits, encode);
+  replaced = encode.replaced();
+  return out;
+}
+
+}  // namespace
+
+std::string SerializeBook(Book& book, bool* loadable, BookFormat format, std::size_t* replaced) {
+  // Windows-1252 first, as nearly every book fits it; a book that does not
+  // is written again in UTF-8.
+  bool fits = true;
+  std::size_t lost = 0;
+  std::string out = Serialize(book, true, format == BookFormat::kAuto, fits, lost);
+  if (format == BookFormat::kAuto && lost > 0) {
+    out = Serialize(book, false, false, fits, lost);
+    lost = 0;
+  }
   if (loadable) *loadable = fits;
-  if (replaced) *replaced = encode.replaced();
+  if (replaced) *replaced = lost;
   return out;
 }
 

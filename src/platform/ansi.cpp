@@ -25,31 +25,51 @@ int ByteFor(char32_t cp) {
   return -1;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string Cp1252ToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 4);
-  for (char ch : text) AppendUtf8(out, CodePoint(static_cast<unsigned char>(ch)));
+  std::string out(Cp1252Utf8Length(text), '\0');
+  Cp1252ToUtf8(text, out.data());
   return out;
 }
 
+std::size_t Cp1252Utf8Length(std::string_view text) {
+  std::size_t n = text.size();
+  for (const char ch : text) {
+    const char32_t cp = CodePoint(static_cast<unsigned char>(ch));
+    n += cp >= 0x80 ? (cp >= 0x800 ? 2 : 1) : 0;
+  }
+  return n;
+}
+
+std::size_t Cp1252ToUtf8(std::string_view text, char* out) {
+  char* start = out;
+  for (const char ch : text) {
+    const char32_t cp = CodePoint(static_cast<unsigned char>(ch));
+    if (cp < 0x80) {
+      *out++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (cp >> 6));
+      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      *out++ = static_cast<char>(0xE0 | (cp >> 12));
+      *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return static_cast<std::size_t>(out - start);
+}
+
 bool IsUtf8(std::string_view text) {
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   std::size_t i = 0;
   while (i < text.size()) {
+    // Runs of ASCII eight bytes at a time.
+    std::uint64_t w;
+    if (i + 8 <= text.size() && (std::memcpy(&w, text.data() + i, 8), (w & kHighs) == 0)) {
+      i += 8;
+      continue;
+    }
     const auto b = static_cast<unsigned char>(text[i]);
     const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
     if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) return extra == 0;
@@ -73,12 +93,6 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-bool FitsCp1252(std::string_view text) {
-  if (IsAscii(text)) return true;
-  std::size_t replaced = 0;
-  Utf8ToCp1252(text, '?', &replaced);
-  return replaced == 0;
-}
 
 namespace {
 
@@ -143,6 +157,7 @@ std::string Utf8ToCp1252Html(std::string_view text) {
     o += "&#" + std::to_string(cp < 0 ? 0xFFFD : cp) + ";";
   });
 }
+
 
 bool IsDroppedControl(char c) {
   const auto b = static_cast<unsigned char>(c);

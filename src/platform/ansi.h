@@ -12,6 +12,10 @@ namespace vantry {
 // Converts Windows-1252 bytes to UTF-8. The five bytes that Windows-1252 leaves
 // undefined map to the C1 controls of the same value, so the conversion is lossless.
 std::string Cp1252ToUtf8(std::string_view text);
+// The same into `out`, which has room for Cp1252Utf8Length(text) bytes;
+// returns the bytes written.
+std::size_t Cp1252ToUtf8(std::string_view text, char* out);
+std::size_t Cp1252Utf8Length(std::string_view text);
 
 // Converts UTF-8 to Windows-1252. A character that Windows-1252 cannot hold, or a
 // malformed sequence, becomes `replacement`; `replaced` counts them.
@@ -19,8 +23,6 @@ std::string Utf8ToCp1252(std::string_view text, char replacement = '?', std::siz
 // Windows-1252 for a web page: a character Windows-1252 lacks becomes a
 // numeric character reference ("&#322;"), which every browser shows.
 std::string Utf8ToCp1252Html(std::string_view text);
-// Whether Utf8ToCp1252 would keep every character of `text`.
-bool FitsCp1252(std::string_view text);
 // Whether every byte is below 0x80 (the text reads the same in every encoding here).
 bool IsAscii(std::string_view text);
 

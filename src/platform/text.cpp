@@ -3,10 +3,14 @@
 #include <unicode/ucasemap.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -63,19 +67,24 @@ int32_t FoldCaseFunction(const UCaseMap* m, char* dest, int32_t cap, const char*
   return ucasemap_utf8FoldCase(m, dest, cap, src, len, s);
 }
 
-// The collation in use, with what makes it fast for plain ASCII names.
+// Code points below this (ASCII, Latin-1, Latin Extended-A and -B) may be
+// compared from a table of primary weights.
+constexpr char32_t kTableLimit = 0x250;
+
+// The collation in use, with what makes it fast for Latin names.
 struct Collation {
   std::string language;
   CollatorPtr collator;   // tertiary strength: base letters, accents, case
   CollatorPtr primary;    // base letters only, for the letter tabs
-  // For names of ASCII letters, digits, punctuation and blanks the root
-  // order is a fixed weight per byte at two levels (no ASCII character
-  // expands or contracts there), so they are compared from these tables
-  // instead of through ICU. Built from the collator itself, and only for the
-  // root order: a language may contract ASCII letters ("ch" in Czech).
-  bool ascii_fast = false;
-  std::array<std::uint8_t, 256> rank{};     // 0: not in the table (every byte beyond ASCII)
-  std::array<std::uint8_t, 256> variant{};  // case within the same rank
+  // In the root order most Latin characters have one primary weight (an
+  // accent adds only weights of the second level): two names of them compare
+  // by those weights alone until the first difference. These tables hold the weights as
+  // ranks (0: not in the table, ICU decides), and for ASCII the case that
+  // decides between equal ranks. Built from the collator itself, and only
+  // for the root order: a language may contract letters ("ch" in Czech).
+  bool table = false;
+  std::vector<std::uint16_t> rank;  // by code point, below kTableLimit
+  std::array<std::uint8_t, 128> variant{};
 };
 
 CollatorPtr OpenCollator(const std::string& language, UColAttributeValue strength) {
@@ -93,32 +102,55 @@ int Collate(const UCollator* c, std::string_view a, std::string_view b) {
                           &status);
 }
 
-void BuildAsciiTables(Collation& c) {
-  std::vector<char> chars;
-  for (int b = 1; b < 128; ++b) {
-    const std::string s(1, static_cast<char>(b));
-    if (Collate(c.primary.get(), s, "") != 0) chars.push_back(static_cast<char>(b));  // ignorable ones stay out
-  }
-  auto cmp = [&](const UCollator* coll, char x, char y) {
-    return Collate(coll, std::string_view(&x, 1), std::string_view(&y, 1));
-  };
-  std::sort(chars.begin(), chars.end(), [&](char x, char y) {
+// Whether `cp` has exactly one primary weight: one collation element with
+// a primary, and perhaps others without (the accent of a precomposed "ü").
+bool HasOnePrimary(const UCollator* c, char32_t cp) {
+  UChar u[2];
+  int32_t n = 0;
+  U16_APPEND_UNSAFE(u, n, cp);
+  UErrorCode status = U_ZERO_ERROR;
+  UCollationElements* elements = ucol_openElements(c, u, n, &status);
+  if (U_FAILURE(status)) return false;
+  int primaries = 0;
+  for (int32_t ce = ucol_next(elements, &status); U_SUCCESS(status) && ce != UCOL_NULLORDER;
+       ce = ucol_next(elements, &status))
+    primaries += ucol_primaryOrder(ce) != 0;
+  ucol_closeElements(elements);
+  return U_SUCCESS(status) && primaries == 1;
+}
+
+std::string Utf8Of(char32_t cp) {
+  char buffer[4];
+  int32_t n = 0;
+  UBool error = false;
+  U8_APPEND(reinterpret_cast<uint8_t*>(buffer), n, 4, cp, error);
+  (void)error;  // every code point below the table's limit fits
+  return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+void BuildTables(Collation& c) {
+  std::vector<char32_t> chars;
+  for (char32_t cp = 1; cp < kTableLimit; ++cp)
+    if (HasOnePrimary(c.collator.get(), cp)) chars.push_back(cp);
+  std::vector<std::string> text(kTableLimit);
+  for (const char32_t cp : chars) text[cp] = Utf8Of(cp);
+  auto cmp = [&](const UCollator* coll, char32_t x, char32_t y) { return Collate(coll, text[x], text[y]); };
+  std::sort(chars.begin(), chars.end(), [&](char32_t x, char32_t y) {
     const int p = cmp(c.primary.get(), x, y);
     return p != 0 ? p < 0 : cmp(c.collator.get(), x, y) < 0;
   });
-  int rank = 0, variant = 0;
+  c.rank.assign(kTableLimit, 0);
+  int rank = 0;
   for (std::size_t i = 0; i < chars.size(); ++i) {
-    if (i == 0 || cmp(c.primary.get(), chars[i - 1], chars[i]) != 0) {
-      ++rank;
-      variant = 0;
-    } else if (cmp(c.collator.get(), chars[i - 1], chars[i]) != 0) {
-      ++variant;
-    }
-    const auto b = static_cast<unsigned char>(chars[i]);
-    c.rank[b] = static_cast<std::uint8_t>(rank);
-    c.variant[b] = static_cast<std::uint8_t>(variant);
+    if (i == 0 || cmp(c.primary.get(), chars[i - 1], chars[i]) != 0) ++rank;
+    c.rank[chars[i]] = static_cast<std::uint16_t>(rank);
   }
-  c.ascii_fast = rank > 0 && rank < 256;
+  // Case within a rank, for ASCII: names of plain ASCII are then decided
+  // without ICU at every level.
+  for (char32_t x = 1; x < 128; ++x)
+    for (char32_t y = 1; y < 128; ++y)
+      if (c.rank[x] != 0 && c.rank[x] == c.rank[y] && cmp(c.collator.get(), y, x) < 0) ++c.variant[x];
+  c.table = rank > 0 && rank < 65535;
 }
 
 std::unique_ptr<Collation> MakeCollation(const std::string& language) {
@@ -127,38 +159,87 @@ std::unique_ptr<Collation> MakeCollation(const std::string& language) {
   c->collator = OpenCollator(language, UCOL_TERTIARY);
   c->primary = OpenCollator(language, UCOL_PRIMARY);
   if (!c->collator || !c->primary) return nullptr;
-  if (language.empty()) BuildAsciiTables(*c);
+  if (language.empty()) BuildTables(*c);
   return c;
 }
 
+// Every collation made stays until the program ends, so that a reference
+// taken before a change of order never dangles; the one in use is read
+// with a single load on every comparison.
 std::mutex collation_mutex;
-std::unique_ptr<Collation> current_collation;
+std::vector<std::unique_ptr<Collation>> collations;
+std::atomic<const Collation*> current_collation{nullptr};
 
-std::once_flag root_made;
-
-const Collation& CurrentCollation() {
-  std::call_once(root_made, [] { current_collation = MakeCollation(""); });
-  return *current_collation;
+const Collation& Use(std::unique_ptr<Collation> made) {
+  std::lock_guard lock(collation_mutex);
+  collations.push_back(std::move(made));
+  current_collation.store(collations.back().get(), std::memory_order_release);
+  return *collations.back();
 }
 
-// The two-level comparison of the ASCII tables; 2 when a byte is not in them.
-int CompareAscii(const Collation& c, std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const int ra = c.rank[static_cast<unsigned char>(a[i])], rb = c.rank[static_cast<unsigned char>(b[i])];
-    if (ra == 0 || rb == 0) return 2;
+const Collation& CurrentCollation() {
+  if (const Collation* c = current_collation.load(std::memory_order_acquire)) return *c;
+  static const bool made = (Use(MakeCollation("")), true);  // the root order, once, on first use
+  (void)made;
+  return *current_collation.load(std::memory_order_acquire);
+}
+
+// The next character of `s` at `i` from the table: its rank, or 0 when it
+// is not in the table (or not well-formed). Moves `i` past it, and clears
+// `ascii` for a character beyond ASCII.
+inline int NextRank(const Collation& c, std::string_view s, std::size_t& i, bool& ascii) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) {
+    ++i;
+    return c.rank[b];
+  }
+  ascii = false;
+  if ((b & 0xE0) != 0xC0 || i + 1 >= s.size()) return 0;
+  const auto b2 = static_cast<unsigned char>(s[i + 1]);
+  if ((b2 & 0xC0) != 0x80) return 0;
+  const char32_t cp = (static_cast<char32_t>(b & 0x1F) << 6) | (b2 & 0x3F);
+  if (cp < 0x80 || cp >= kTableLimit) return 0;
+  i += 2;
+  return c.rank[cp];
+}
+
+constexpr int kUndecided = 2;
+
+// The order of two names decided from the tables: by primary weight, and for
+// two ASCII names of equal weights by case; kUndecided when ICU must decide.
+int CompareByTable(const Collation& c, std::string_view a, std::string_view b) {
+  const std::uint16_t* rank = c.rank.data();
+  std::size_t i = 0, j = 0;
+  bool ascii = true;
+  int case_order = 0;  // the first difference of case, for two ASCII names
+  while (i < a.size() && j < b.size()) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[j]);
+    if ((x | y) < 0x80) {  // the common case, without decoding
+      ++i, ++j;
+      const int ra = rank[x];
+      if (ra == 0) return kUndecided;
+      if (x == y) continue;
+      const int rb = rank[y];
+      if (rb == 0) return kUndecided;
+      if (ra != rb) return ra < rb ? -1 : 1;
+      if (case_order == 0) case_order = c.variant[x] < c.variant[y] ? -1 : 1;
+      continue;
+    }
+    const int ra = NextRank(c, a, i, ascii), rb = NextRank(c, b, j, ascii);
+    if (ra == 0 || rb == 0) return kUndecided;
     if (ra != rb) return ra < rb ? -1 : 1;
   }
-  for (std::size_t i = n; i < a.size(); ++i)
-    if (c.rank[static_cast<unsigned char>(a[i])] == 0) return 2;
-  for (std::size_t i = n; i < b.size(); ++i)
-    if (c.rank[static_cast<unsigned char>(b[i])] == 0) return 2;
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  for (std::size_t i = 0; i < n; ++i) {
-    const int va = c.variant[static_cast<unsigned char>(a[i])], vb = c.variant[static_cast<unsigned char>(b[i])];
-    if (va != vb) return va < vb ? -1 : 1;
+  // One name is a start of the other by weight: the shorter comes first, if
+  // what the longer goes on with has weights (an accent alone has none).
+  if (i < a.size() || j < b.size()) {
+    const std::string_view rest = i < a.size() ? a : b;
+    std::size_t k = i < a.size() ? i : j;
+    while (k < rest.size())
+      if (NextRank(c, rest, k, ascii) == 0) return kUndecided;
+    return i < a.size() ? 1 : -1;
   }
-  return 0;
+  // Equal weights: accents and the case of letters beyond ASCII are ICU's.
+  return ascii ? case_order : kUndecided;
 }
 
 int CompareBytes(std::string_view a, std::string_view b) {
@@ -184,6 +265,7 @@ std::size_t CharCount(std::string_view text) {
 }
 
 std::string_view CutChars(std::string_view text, std::size_t chars) {
+  if (text.size() <= chars) return text;  // no more characters than bytes
   std::size_t i = 0;
   for (std::size_t n = 0; i < text.size() && n < chars; ++n) i += CharLength(text, i);
   return text.substr(0, i);
@@ -262,26 +344,23 @@ bool StartsWithIgnoringCase(std::string_view entry, std::string_view prefix) {
 }
 
 bool SetCollation(std::string_view language) {
-  CurrentCollation();  // the root order exists first, whatever happens below
   auto made = MakeCollation(std::string(language));
-  std::lock_guard lock(collation_mutex);
   if (!made) {
-    if (current_collation->language.empty()) return false;
-    made = MakeCollation("");
+    if (CurrentCollation().language.empty()) return false;
+    made = MakeCollation("");  // back to the default order
   }
-  // Chosen once at start-up, before any comparison.
-  current_collation = std::move(made);
-  return current_collation->language == language;
+  return Use(std::move(made)).language == language;
 }
 
 const std::string& CollationLanguage() { return CurrentCollation().language; }
 
 int lstrcmp(std::string_view a, std::string_view b) {
   const Collation& c = CurrentCollation();
-  if (c.ascii_fast) {
-    const int r = CompareAscii(c, a, b);
-    if (r != 2) return r != 0 ? r : CompareBytes(a, b);
+  if (c.table) {
+    const int r = CompareByTable(c, a, b);
+    if (r != kUndecided) return r != 0 ? r : CompareBytes(a, b);
   }
+  if (a == b) return 0;  // the one answer ICU would take longest over
   const int r = Collate(c.collator.get(), a, b);
   return r != 0 ? r : CompareBytes(a, b);
 }

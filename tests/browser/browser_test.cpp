@@ -216,7 +216,9 @@ TEST_F(BrowserTest, PolishAndJapaneseNamesShowWhole) {
       EXPECT_NE(page.find("Zażółć gęślą jaźń"), std::string::npos) << page;
       EXPECT_NE(page.find("href=\"mailto:łucja@example.pl\""), std::string::npos) << page;
     }
-    if (last == "山田") EXPECT_NE(page.find("東京都"), std::string::npos) << page;
+    if (last == "山田") {
+      EXPECT_NE(page.find("東京都"), std::string::npos) << page;
+    }
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"Müller, Jürgen", "Wałęsa, Łucja", "山田, 太郎"}));
   const std::string top = Dom("file://" + (site / "framerow.htm").string(), console);

@@ -22,8 +22,6 @@ TEST(Ansi, Utf8ToCp1252ReplacesWhatDoesNotFit) {
   std::size_t replaced = 0;
   Utf8ToCp1252("Wałęsa, Łucja 😀", '?', &replaced);
   EXPECT_EQ(replaced, 4u);
-  EXPECT_TRUE(FitsCp1252("Émile – Œuvre €"));
-  EXPECT_FALSE(FitsCp1252("Łucja"));
 }
 
 TEST(Ansi, PagesWriteWhatWindows1252LacksAsCharacterReferences) {

@@ -82,25 +82,36 @@ TEST(Text, OnlyIdenticalTextsCompareEqual) {
     }
 }
 
-// Plain ASCII names are compared from tables built from the collator; they
-// must give exactly ICU's answer (with code points breaking ties).
-TEST(Text, AsciiNamesOrderExactlyAsTheCollator) {
+// Latin names are compared from tables built from the collator; they must
+// give exactly ICU's answer (with code points breaking ties), accents,
+// combining marks, expansions and other scripts mixed in included.
+TEST(Text, NamesOrderExactlyAsTheCollator) {
   UErrorCode status = U_ZERO_ERROR;
   UCollator* root = ucol_open("", &status);
   ASSERT_TRUE(U_SUCCESS(status));
   std::mt19937 random(20261213);
-  const std::string alphabet = "aAbBzZ09 -'.,&()/_\t\nOoEe~!";
-  auto make = [&] {
-    std::string s;
-    for (int n = static_cast<int>(random() % 6); n > 0; --n) s += alphabet[random() % alphabet.size()];
-    return s;
-  };
-  for (int i = 0; i < 20000; ++i) {
-    const std::string a = make(), b = make();
-    int expected = ucol_strcollUTF8(root, a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                    static_cast<int32_t>(b.size()), &status);
-    if (expected == 0) expected = a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
-    ASSERT_EQ(lstrcmp(a, b), expected) << "\"" << a << "\" vs \"" << b << "\"";
+  const std::vector<std::string> ascii = {"a", "A", "b", "B", "z", "Z", "0", "9", " ", "-", "'", ".", ",", "&", "(",
+                                          "/", "_", "\t", "\n", "O", "o", "e", "E", "~", "!"};
+  const std::vector<std::string> latin = {"é", "É", "è", "ü", "Ü", "ß", "ø", "Ø", "ł", "Ł", "œ", "Œ", "æ", "Æ",
+                                          "ñ", "å", "Å", "ı", "İ", "ǅ", "ŉ", "þ", "đ", "\u0301", "\u0308", "Ω",
+                                          "日", "\u00A0", "\u00AD", "ª", "²", "ſ"};
+  for (const bool mixed : {false, true}) {
+    for (int i = 0; i < 20000; ++i) {
+      auto make = [&] {
+        std::string s;
+        for (int n = static_cast<int>(random() % 6); n > 0; --n) {
+          const bool other = mixed && random() % 3 == 0;
+          const auto& from = other ? latin : ascii;
+          s += from[random() % from.size()];
+        }
+        return s;
+      };
+      const std::string a = make(), b = make();
+      int expected = ucol_strcollUTF8(root, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                      static_cast<int32_t>(b.size()), &status);
+      if (expected == 0) expected = a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+      ASSERT_EQ(lstrcmp(a, b), expected) << "\"" << a << "\" vs \"" << b << "\"";
+    }
   }
   ucol_close(root);
 }
