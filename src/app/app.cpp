@@ -267,10 +267,10 @@ void App::ReportCuts() {
   const auto& cuts = book_.store.cuts();
   if (cuts.empty()) return;
   constexpr std::size_t kShown = 5;
-  std::string text = "These texts were longer than a card field holds (32767 characters) and were cut:";
+  std::string text = "These texts were longer than a card field holds (32767 bytes) and were cut:";
   for (std::size_t i = 0; i < cuts.size() && i < kShown; ++i)
     text += "\n" + EntryText(book_.store, cuts[i].card) + ": " + std::string(SlotLabel(cuts[i].slot)) + ", " +
-            std::to_string(cuts[i].length) + " characters";
+            std::to_string(cuts[i].length) + " bytes";
   if (cuts.size() > kShown) text += "\n... and " + std::to_string(cuts.size() - kShown) + " more.";
   book_.store.ClearCuts();
   host_.MessageBox(text, "Vantry", MbIcon::Exclamation, MbButtons::Ok);

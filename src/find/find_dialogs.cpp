@@ -1,5 +1,7 @@
 #include "find/find_dialogs.h"
 
+#include "platform/text.h"
+
 namespace vantry {
 namespace {
 
@@ -115,8 +117,8 @@ void FindDialogProc::OnInit(Dialog& d) {
 void FindDialogProc::OnCommand(Dialog& d, int id, Notify) {
   CardStore& store = c_.book.store;
   if (id == kFindNew || id == kFindSubset) {
-    c_.search.text = d.GetText(kText).substr(0, 24);
-    c_.search.mode = d.GetItemText(kMode, d.GetCurSel(kMode)).substr(0, 24);
+    c_.search.text = CutChars(d.GetText(kText), 24);
+    c_.search.mode = CutChars(d.GetItemText(kMode, d.GetCurSel(kMode)), 24);
     for (const FindField& f : kFindFields) c_.search.boxes[f.id] = d.IsChecked(f.id);
     c_.search.boxes[kMatchCaseId] = d.IsChecked(kMatchCaseId);
     if (c_.search.text.empty()) return d.End(0);
@@ -151,7 +153,7 @@ void FlagsDialogProc::OnCommand(Dialog& d, int id, Notify) {
   sel.any = d.IsChecked(kOr);
   sel.sequence = d.IsChecked(kSeq);
   sel.reverse = d.IsChecked(kNot);
-  sel.text = d.GetText(kFlagsText).substr(0, 19);
+  sel.text = CutChars(d.GetText(kFlagsText), 19);
   if (!sel.text.empty() && (sel.all || sel.any || sel.sequence)) {
     CardStore& store = c_.book.store;
     c_.panel.Reset();

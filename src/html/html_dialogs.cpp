@@ -1,5 +1,7 @@
 #include "html/html_dialogs.h"
 
+#include "platform/text.h"
+
 namespace vantry {
 namespace {
 
@@ -166,7 +168,7 @@ void SiteOptionsProc::OnCommand(Dialog& d, int id, Notify) {
     return;
   }
   if (id == kHtmlWrite) {
-    for (const TextField& f : Texts()) *f.setting = d.GetText(f.id).substr(0, kTextLimit);
+    for (const TextField& f : Texts()) *f.setting = CutChars(d.GetText(f.id), kTextLimit);
     record_body_ = RecordTag();
     for (const Flag& f : Flags()) *f.setting = d.IsChecked(f.id) ? 1 : 0;
     d.End(1);

@@ -152,7 +152,7 @@ TEST_F(SafetyTest, TextsTooLongForACardAreReported) {
                                   << "\r\nEND:VCARD\r\n";
   host.file_answers = {(dir / "long.vcf").string()};
   app->OnCommand(kCmdImportVCard);
-  EXPECT_TRUE(Said("longer than a card field holds (32767 characters) and were cut:\nLong, Lee: Note, 40000 characters"));
+  EXPECT_TRUE(Said("longer than a card field holds (32767 bytes) and were cut:\nLong, Lee: Note, 40000 bytes"));
   EXPECT_TRUE(app->book().store.cuts().empty());
 }
 
