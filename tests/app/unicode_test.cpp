@@ -108,31 +108,35 @@ TEST_F(UnicodeAppTest, TheCardFontShowsEveryScript) {
   }
 }
 
-// A right-to-left name is painted as a right-to-left line: surname on the right.
+// A right-to-left name is painted as a right-to-left line: with a Latin or a
+// number in it, the parts stand as a reader of Hebrew expects.
 TEST_F(UnicodeAppTest, RightToLeftNamesReadInTheirOwnDirection) {
   StartWith({{"Adams", "Ann"}});
   ImageDrawContext& dc = app->window().canvas().dc();
-  const QString name = QStringLiteral("כהן, דוד");
+  const std::string text = "כהן, David 2";
+  const QString name = QString::fromUtf8(text.c_str());
   const QFont font = dc.card_font();
   const int width = QFontMetrics(font).horizontalAdvance(name), height = QFontMetrics(font).height();
-
-  QImage expected(width, height, QImage::Format_RGB32);
-  expected.fill(Qt::white);
-  {
-    QPainter p(&expected);
+  auto draw = [&](Qt::LayoutDirection direction) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
     p.setFont(font);
     p.setPen(Qt::black);
     QTextOption option;
-    option.setTextDirection(Qt::RightToLeft);
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::NoWrap);
     p.drawText(QRectF(0, 0, width, height), name, option);
-  }
+    return image;
+  };
   dc.SetBackgroundColor({255, 255, 255});
   dc.SetTextColor({0, 0, 0});
   dc.MoveTo(0, 0);
-  dc.TextOut("כהן, דוד");
+  dc.TextOut(text);
   dc.Flush();
   const QImage painted = app->window().canvas().image().copy(0, 0, width, height).convertToFormat(QImage::Format_RGB32);
-  EXPECT_EQ(painted, expected);
+  EXPECT_EQ(painted, draw(Qt::RightToLeft));
+  EXPECT_NE(painted, draw(Qt::LeftToRight));
 }
 
 TEST_F(UnicodeAppTest, TheSetUpDialogsChooseTheFilesCharacters) {

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +22,20 @@
 
 namespace vantry {
 namespace {
+
+// Shows each list entry in its own direction: a right-to-left name ("כהן,
+// דוד") reads from the right, still aligned with the others on the left.
+class OwnDirectionDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->direction = option->text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    option->displayAlignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
+  }
+};
 
 // The dialog font: the template's face when the system has it, else the
 // application font at the template's size.
@@ -168,6 +183,7 @@ void QtDialog::Build() {
           c.list->setModel(c.model);
           c.list->setEditTriggers(QAbstractItemView::NoEditTriggers);
           c.list->setUniformItemSizes(true);  // keeps long lists fast
+          c.list->setItemDelegate(new OwnDirectionDelegate(c.list));
           c.list->setGeometry(0, list_top, geometry.width(), std::max(geometry.height() - list_top, 10));
           connect(c.list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                   [this, id](const QModelIndex& current) { UserSelected(id, current.isValid() ? current.row() : -1); });
