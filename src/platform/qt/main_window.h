@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/draw.h"
+#include "platform/qt/painter_context.h"
 
 class QAction;
 class QKeyEvent;
@@ -53,46 +54,24 @@ struct Accelerator {
 class Canvas;
 
 // Draws into the canvas's backing image.
-class ImageDrawContext : public DrawContext {
+class ImageDrawContext : public PainterDrawContext {
  public:
-  explicit ImageDrawContext(Canvas& canvas);
+  explicit ImageDrawContext(Canvas& canvas) : canvas_(canvas) {}
   ~ImageDrawContext() override;
 
-  void SelectPen(int width, Rgb colour) override;
-  void SelectBrush(Rgb colour) override;
-  void SelectNoBrush() override;
-  void MoveTo(int x, int y) override;
-  void LineTo(int x, int y) override;
-  void RoundRect(int left, int top, int right, int bottom, int ellipse_w, int ellipse_h) override;
-  void Ellipse(int left, int top, int right, int bottom) override;
-  void Arc(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) override;
-  void FillRect(int left, int top, int right, int bottom, Rgb colour) override;
-  void SetTextColor(Rgb colour) override { text_ = colour; }
-  void SetBackgroundColor(Rgb colour) override { background_ = colour; }
-  void TextOut(std::string_view text) override;
-  void SystemTextAt(int x, int y, std::string_view text) override;
-  int TextWidth(std::string_view text) override;
-  int CurrentX() const override { return x_; }
-  int CurrentY() const override { return y_; }
   void ClipToRows(int left, int top, int right, int pitch, int band_height, int rows) override;
   void ResetClip() override;
-
-  void SetCardFont(const QFont& font);
-  const QFont& card_font() const { return card_font_; }
   // Ends the painter so the image can be shown.
   void Flush();
 
+ protected:
+  QPainter& Painter() override;
+  double DeviceScale() const override;
+
  private:
-  QPainter& Painter();
   Canvas& canvas_;
   std::unique_ptr<QPainter> painter_;
-  QPen pen_{Qt::black};
-  QBrush brush_{Qt::white};
-  QFont card_font_;
   QRegion clip_;
-  Rgb text_{0, 0, 0};
-  Rgb background_{255, 255, 255};
-  int x_ = 0, y_ = 0;
 };
 
 class Canvas : public QWidget {
