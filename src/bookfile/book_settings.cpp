@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/text.h"
+#include "platform/ansi.h"
 
 namespace vantry {
 
@@ -15,8 +15,19 @@ std::string_view FixedText(std::span<const char> field) {
 void SetFixedText(std::span<char> field, std::string_view text) {
   std::fill(field.begin(), field.end(), '\0');
   if (field.empty()) return;
-  const std::string_view kept = CutBytes(text, field.size() - 1);  // never half a character
-  std::memcpy(field.data(), kept.data(), kept.size());
+  const std::size_t n = std::min(text.size(), field.size() - 1);
+  std::memcpy(field.data(), text.data(), n);
+}
+
+std::string FixedValue(std::span<const char> field) { return Cp1252ToUtf8(FixedText(field)); }
+
+bool SetFixedValue(std::span<char> field, std::string_view text) {
+  std::size_t replaced = 0;
+  const std::string bytes = Utf8ToCp1252(text, '?', &replaced);
+  if (replaced > 0 || field.empty() || bytes.size() > field.size() - 1 || bytes.find('\0') != std::string::npos)
+    return false;
+  SetFixedText(field, bytes);
+  return true;
 }
 
 DialerBlock::DialerBlock() {

@@ -41,9 +41,17 @@ struct DialerBlock {
   DialerBlock();
 };
 
-// Text of a fixed, zero-terminated field, and the way to set one (cut to fit).
+// Fixed, zero-terminated fields hold Windows-1252 in every book form: they
+// are a few bytes long (a separator, a dialling prefix), UTF-8 would not fit
+// what they hold now, and their bytes go back to the file as they came.
+// The field's bytes up to its zero, and the way to set them (cut to fit).
 std::string_view FixedText(std::span<const char> field);
-void SetFixedText(std::span<char> field, std::string_view text);
+void SetFixedText(std::span<char> field, std::string_view bytes);
+// The field's text as UTF-8, and the way to set it from UTF-8: false (and
+// the field unchanged) when the text has a character Windows-1252 lacks or
+// does not fit.
+std::string FixedValue(std::span<const char> field);
+bool SetFixedValue(std::span<char> field, std::string_view text);
 
 struct BookSettings {
   // Base header.

@@ -39,15 +39,9 @@ class HeaderReader {
   void Bytes(std::string_view, std::span<std::uint8_t> field) {
     r_.Read(field.data(), field.size());  // leaves the field alone when the data ends
   }
+  // Fixed fields are Windows-1252 in every tag and keep their bytes.
   void Fixed(std::string_view, std::span<char> field) {
-    std::string_view bytes;
-    if (!r_.Take(field.size(), bytes)) return;  // leaves the field alone when the data ends
-    std::copy(bytes.begin(), bytes.end(), field.begin());
-    field.back() = '\0';  // a text that fills its field is cut to the capacity
-    // The bytes after the text are carried as they are; a text that is not
-    // plain ASCII is rewritten in UTF-8, as far as the field holds it.
-    const std::string_view text = FixedText(field);
-    if (legacy_ && !IsAscii(text)) SetFixedText(field, Cp1252ToUtf8(text));
+    if (r_.Read(field.data(), field.size())) field.back() = '\0';  // a text that fills its field is cut to the capacity
   }
   void Display(int, DisplayItem& item) {
     DisplayItem read = item;

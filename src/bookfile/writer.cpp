@@ -48,16 +48,7 @@ class HeaderWriter {
   void Bytes(std::string_view, std::span<std::uint8_t> field) {
     out_.append(reinterpret_cast<const char*>(field.data()), field.size());
   }
-  void Fixed(std::string_view, std::span<char> field) {
-    const std::string_view text = FixedText(field);
-    if (!encode_.legacy() || IsAscii(text)) {
-      out_.append(field.data(), field.size());  // with whatever the field carries after its text
-      return;
-    }
-    std::string image(field.size(), '\0');
-    SetFixedText(image, encode_(text));
-    out_.append(image);
-  }
+  void Fixed(std::string_view, std::span<char> field) { out_.append(field.data(), field.size()); }
   void Display(int, DisplayItem& item) {
     PutU16(out_, static_cast<std::uint16_t>(item.shown));
     PutU16(out_, static_cast<std::uint16_t>(item.weight));

@@ -42,7 +42,7 @@ class DumpVisitor {
   void U16(std::string_view name, std::uint16_t& value) { j_[std::string(name)] = value; }
   void I16(std::string_view name, std::int16_t& value) { j_[std::string(name)] = value; }
   void Bytes(std::string_view name, std::span<std::uint8_t> field) { j_[std::string(name)] = Hex(field); }
-  void Fixed(std::string_view name, std::span<char> field) { j_[std::string(name)] = FixedText(field); }
+  void Fixed(std::string_view name, std::span<char> field) { j_[std::string(name)] = FixedValue(field); }
   void Display(int, DisplayItem& item) { j_["display"].push_back({item.shown, item.weight}); }
   void ColumnLists(ColumnConfig& import, ColumnConfig& exported, int) {
     j_["ImportColumns"] = LabelList(import.columns);
@@ -83,7 +83,8 @@ class BuildVisitor {
     const nlohmann::json* v = Find(name);
     if (!v) return;
     if (!v->is_string()) return Fail(name, "a text");
-    SetFixedText(field, v->get<std::string>());
+    if (!SetFixedValue(field, v->get<std::string>()))
+      Fail(name, "a text of at most " + std::to_string(field.size() - 1) + " characters of Windows-1252");
   }
   void Display(int index, DisplayItem& item) {
     const nlohmann::json* v = Find("display");

@@ -612,7 +612,7 @@ int Merge(const std::vector<std::string>& args, Io& io) {
 void PrintMapping(const ColumnConfig& c, std::ostream& out) {
   std::string delimiter = c.quoted ? "quoted" : c.tab ? "tab" : c.comma ? "comma" : "separator";
   out << "delimiter: " << delimiter;
-  if (!c.quoted && !c.tab && !c.comma) out << " \"" << FixedText(c.separator) << "\"";
+  if (!c.quoted && !c.tab && !c.comma) out << " \"" << FixedValue(c.separator) << "\"";
   out << "\naddressing: " << (c.usa ? "USA" : "International") << "\ncolumns:";
   int last = kColumnCount - 1;
   while (last >= 0 && c.columns[static_cast<std::size_t>(last)] == kNoLabel) --last;
@@ -650,11 +650,10 @@ int Mapping(const std::vector<std::string>& args, Io& io) {
     c.comma = delimiter == "--comma";
     c.quoted = delimiter == "--quoted";
     const std::string text = c.tab ? "\t" : c.comma ? "," : c.quoted ? "\"\"" : separator;
-    if (text.empty() || text.size() > 2) {
-      err << "vantry-cli: mapping: a separator is one or two characters, at most two bytes in UTF-8\n";
+    if (text.empty() || !SetFixedValue(c.separator, text)) {
+      err << "vantry-cli: mapping: a separator is one or two characters of Windows-1252\n";
       return 2;
     }
-    SetFixedText(c.separator, text);
   }
   if (!set.empty()) {
     ClearAllFields(c);

@@ -292,7 +292,7 @@ std::vector<std::string> SitePageNames(const Book& book, const std::string& main
 std::string IndexFileNameOf(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
-  name = CutBytes(name, 19);
+  name = CutChars(name, 19);
   return name;
 }
 

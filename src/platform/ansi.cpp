@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <unicode/utf8.h>
+
 namespace vantry {
 namespace {
 
@@ -62,20 +64,19 @@ std::size_t Cp1252ToUtf8(std::string_view text, char* out) {
 
 bool IsUtf8(std::string_view text) {
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  std::size_t i = 0;
-  while (i < text.size()) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(text.size());
+  std::ptrdiff_t i = 0;
+  while (i < n) {
     // Runs of ASCII eight bytes at a time.
     std::uint64_t w;
-    if (i + 8 <= text.size() && (std::memcpy(&w, text.data() + i, 8), (w & kHighs) == 0)) {
+    if (i + 8 <= n && (std::memcpy(&w, s + i, 8), (w & kHighs) == 0)) {
       i += 8;
       continue;
     }
-    const auto b = static_cast<unsigned char>(text[i]);
-    const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) return extra == 0;
-    for (int k = 1; k <= extra; ++k)
-      if ((static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) return false;
-    i += 1 + static_cast<std::size_t>(extra);
+    UChar32 cp;
+    U8_NEXT(s, i, n, cp);  // strict: no overlong forms, no surrogates
+    if (cp < 0) return false;
   }
   return true;
 }
@@ -93,7 +94,6 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-
 namespace {
 
 // Windows-1252 bytes of UTF-8 text; `missing(out, code_point)` writes what
@@ -103,37 +103,13 @@ std::string ToCp1252(std::string_view text, Missing missing) {
   if (IsAscii(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    int extra = 0;
-    char32_t cp = 0;
-    if (b < 0x80) {
-      cp = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      extra = 1, cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      extra = 2, cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      extra = 3, cp = b & 0x07;
-    } else {
-      missing(out, -1);
-      ++i;
-      continue;
-    }
-    bool ok = i + static_cast<std::size_t>(extra) < text.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((c & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (c & 0x3F);
-    }
-    if (!ok) {
-      missing(out, -1);
-      ++i;
-      continue;
-    }
-    i += 1 + static_cast<std::size_t>(extra);
-    const int byte = ByteFor(cp);
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(text.size());
+  std::ptrdiff_t i = 0;
+  while (i < n) {
+    UChar32 cp;
+    U8_NEXT(s, i, n, cp);  // an ill-formed sequence (even an overlong "<") is no character
+    const int byte = cp < 0 ? -1 : ByteFor(static_cast<char32_t>(cp));
     if (byte < 0) missing(out, static_cast<long>(cp));
     else out += static_cast<char>(byte);
   }
@@ -154,7 +130,9 @@ std::string Utf8ToCp1252(std::string_view text, char replacement, std::size_t* r
 
 std::string Utf8ToCp1252Html(std::string_view text) {
   return ToCp1252(text, [](std::string& o, long cp) {
-    o += "&#" + std::to_string(cp < 0 ? 0xFFFD : cp) + ";";
+    // A browser reads "&#128;" to "&#159;" as Windows-1252's letters, so
+    // those controls, like what is no character at all, show as U+FFFD.
+    o += "&#" + std::to_string(cp < 0 || (cp >= 0x80 && cp <= 0x9F) ? 0xFFFD : cp) + ";";
   });
 }
 

@@ -1,16 +1,21 @@
 #include "platform/text.h"
 
+#include <unicode/ubrk.h>
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
+#include <unicode/uloc.h>
 #include <unicode/ustring.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -22,7 +27,6 @@
 namespace vantry {
 namespace {
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // ICU objects are opened once; opening a collator costs far more than a comparison.
 struct CaseMapCloser {
@@ -87,13 +91,32 @@ struct Collation {
   std::array<std::uint8_t, 128> variant{};
 };
 
+// Whether ICU knows `language` as a language ("de", "pt_BR", "sv"), whether
+// or not it has an order of its own.
+bool IsKnownLanguage(const std::string& language) {
+  if (language.empty()) return true;
+  UErrorCode status = U_ZERO_ERROR;
+  char lang[16] = {};
+  uloc_getLanguage(language.c_str(), lang, sizeof lang, &status);
+  return U_SUCCESS(status) && (std::string_view(lang) == "root" || std::string_view(lang) == "und" ||
+                               *uloc_getISO3Language(lang) != '\0');
+}
+
 CollatorPtr OpenCollator(const std::string& language, UColAttributeValue strength) {
+  if (!IsKnownLanguage(language)) return nullptr;
   UErrorCode status = U_ZERO_ERROR;
   CollatorPtr c(ucol_open(language.c_str(), &status));
   if (U_FAILURE(status) || !c) return nullptr;
-  if (!language.empty() && status == U_USING_DEFAULT_WARNING) return nullptr;  // an unknown language
   ucol_setStrength(c.get(), strength);
   return c;
+}
+
+// Whether a collator orders as the root order does (a language without an
+// order of its own), so that the tables apply.
+bool UsesRootOrder(const UCollator* c) {
+  UErrorCode status = U_ZERO_ERROR;
+  const char* actual = ucol_getLocaleByType(c, ULOC_ACTUAL_LOCALE, &status);
+  return U_SUCCESS(status) && (actual == nullptr || *actual == '\0' || std::string_view(actual) == "root");
 }
 
 int Collate(const UCollator* c, std::string_view a, std::string_view b) {
@@ -132,6 +155,9 @@ void BuildTables(Collation& c) {
   std::vector<char32_t> chars;
   for (char32_t cp = 1; cp < kTableLimit; ++cp)
     if (HasOnePrimary(c.collator.get(), cp)) chars.push_back(cp);
+  // After "l" a middle dot ("Paral·lel") is only an accent: a rule of the
+  // context that no table of single characters can hold.
+  std::erase(chars, U'\u00B7');
   std::vector<std::string> text(kTableLimit);
   for (const char32_t cp : chars) text[cp] = Utf8Of(cp);
   auto cmp = [&](const UCollator* coll, char32_t x, char32_t y) { return Collate(coll, text[x], text[y]); };
@@ -159,7 +185,7 @@ std::unique_ptr<Collation> MakeCollation(const std::string& language) {
   c->collator = OpenCollator(language, UCOL_TERTIARY);
   c->primary = OpenCollator(language, UCOL_PRIMARY);
   if (!c->collator || !c->primary) return nullptr;
-  if (language.empty()) BuildTables(*c);
+  if (UsesRootOrder(c->collator.get())) BuildTables(*c);
   return c;
 }
 
@@ -250,12 +276,33 @@ int CompareBytes(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::size_t CharLength(std::string_view text, std::size_t i) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-  if (n == 1 || i + n > text.size()) return 1;
-  for (std::size_t k = 1; k < n; ++k)
-    if (!IsContinuation(static_cast<unsigned char>(text[i + k]))) return 1;
-  return n;
+  if (static_cast<unsigned char>(text[i]) < 0x80) return 1;
+  // Strictly: an ill-formed sequence is one character as long as its
+  // maximal part (at least one byte).
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(text.size());
+  std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i);
+  UChar32 cp;
+  U8_NEXT(s, k, n, cp);
+  (void)cp;
+  return static_cast<std::size_t>(k) - i;
+}
+
+std::string ValidUtf8(std::string_view text) {
+  if (IsUtf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = CharLength(text, i);
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i);
+    UChar32 cp;
+    U8_NEXT(s, k, static_cast<std::ptrdiff_t>(text.size()), cp);
+    if (cp < 0) out += "\xEF\xBF\xBD";  // U+FFFD
+    else out.append(text.substr(i, n));
+    i += n;
+  }
+  return out;
 }
 
 std::size_t CharCount(std::string_view text) {
@@ -268,6 +315,19 @@ std::string_view CutChars(std::string_view text, std::size_t chars) {
   if (text.size() <= chars) return text;  // no more characters than bytes
   std::size_t i = 0;
   for (std::size_t n = 0; i < text.size() && n < chars; ++n) i += CharLength(text, i);
+  if (i >= text.size() || IsAscii(text.substr(i, 1))) return text.substr(0, i);
+  // Not between a letter and its accent, nor inside an emoji sequence: the
+  // cut goes back to where what a reader sees as one character starts.
+  UErrorCode status = U_ZERO_ERROR;
+  UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  UBreakIterator* bi = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+  if (U_SUCCESS(status)) ubrk_setUText(bi, ut, &status);
+  if (U_SUCCESS(status) && !ubrk_isBoundary(bi, static_cast<int32_t>(i))) {
+    const int32_t before = ubrk_preceding(bi, static_cast<int32_t>(i));
+    if (before != UBRK_DONE) i = static_cast<std::size_t>(before);
+  }
+  ubrk_close(bi);
+  utext_close(ut);
   return text.substr(0, i);
 }
 
@@ -288,8 +348,15 @@ std::optional<std::string> ConvertToUtf8(std::string_view bytes, std::string_vie
   UConverter* from = ucnv_open(name.c_str(), &status);
   if (U_FAILURE(status) || !from) return std::nullopt;
   std::unique_ptr<UConverter, void (*)(UConverter*)> closer(from, ucnv_close);
-  std::vector<UChar> u(bytes.size() + 2);  // no set needs more UTF-16 units than bytes
+  if (bytes.size() > static_cast<std::size_t>(INT32_MAX / 4)) return std::nullopt;
+  // Measured first: a set such as SCSU packs several characters into a byte.
   status = U_ZERO_ERROR;
+  const int32_t need = ucnv_toUChars(from, nullptr, 0, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
+  if (need > INT32_MAX / 4) return std::nullopt;
+  std::vector<UChar> u(static_cast<std::size_t>(need) + 1);
+  status = U_ZERO_ERROR;
+  ucnv_reset(from);
   const int32_t units = ucnv_toUChars(from, u.data(), static_cast<int32_t>(u.size()), bytes.data(),
                                       static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status)) return std::nullopt;
@@ -325,17 +392,29 @@ std::string FoldCase(std::string_view text) {
   return MapCase(text, FoldCaseFunction);
 }
 
-std::string UpperFirst(std::string_view text) {
+namespace {
+
+// The first character mapped by `map` (one code point to one), the rest as it is.
+std::string MapFirst(std::string_view text, UChar32 (*map)(UChar32)) {
   if (text.empty()) return {};
-  const std::size_t n = CharLength(text, 0);
-  return ToUpper(text.substr(0, n)) + std::string(text.substr(n));
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  std::ptrdiff_t i = 0;
+  UChar32 cp;
+  U8_NEXT(s, i, static_cast<std::ptrdiff_t>(text.size()), cp);
+  if (cp < 0) return std::string(text);
+  char buffer[4];
+  int32_t n = 0;
+  UBool error = false;
+  U8_APPEND(reinterpret_cast<uint8_t*>(buffer), n, 4, map(cp), error);
+  if (error) return std::string(text);
+  return std::string(buffer, static_cast<std::size_t>(n)) + std::string(text.substr(static_cast<std::size_t>(i)));
 }
 
-std::string LowerFirst(std::string_view text) {
-  if (text.empty()) return {};
-  const std::size_t n = CharLength(text, 0);
-  return ToLower(text.substr(0, n)) + std::string(text.substr(n));
-}
+}  // namespace
+
+// Title case, one character to one: "ǆ" becomes "ǅ", and "ß" stays.
+std::string UpperFirst(std::string_view text) { return MapFirst(text, u_totitle); }
+std::string LowerFirst(std::string_view text) { return MapFirst(text, u_tolower); }
 
 bool StartsWithIgnoringCase(std::string_view entry, std::string_view prefix) {
   if (prefix.empty()) return true;
@@ -363,6 +442,11 @@ int lstrcmp(std::string_view a, std::string_view b) {
   if (a == b) return 0;  // the one answer ICU would take longest over
   const int r = Collate(c.collator.get(), a, b);
   return r != 0 ? r : CompareBytes(a, b);
+}
+
+int ComparePrimary(std::string_view a, std::string_view b) {
+  const int r = Collate(CurrentCollation().primary.get(), a, b);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
 int CompareInitial(std::string_view name, char letter) {

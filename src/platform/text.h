@@ -13,13 +13,17 @@ namespace vantry {
 
 // Number of characters (code points).
 std::size_t CharCount(std::string_view text);
-// The longest start of `text` with at most `chars` characters.
+// The longest start of `text` with at most `chars` characters that does
+// not part a letter from its accent (nor an emoji sequence).
 std::string_view CutChars(std::string_view text, std::size_t chars);
 // The longest start of `text` with at most `bytes` bytes that ends at a
 // character boundary.
 std::string_view CutBytes(std::string_view text, std::size_t bytes);
-// Length in bytes of the character that starts at text[i] (1 for a stray byte).
+// Length in bytes of the character that starts at text[i]; an ill-formed
+// sequence counts as one character (at least one byte).
 std::size_t CharLength(std::string_view text, std::size_t i);
+// `text` with every ill-formed sequence replaced by U+FFFD.
+std::string ValidUtf8(std::string_view text);
 
 // `bytes` in the character set `charset` (an IANA or common name such as
 // "ISO-8859-2", "Shift_JIS", "UTF-16LE", "KOI8-R") as UTF-8; nothing when
@@ -29,7 +33,7 @@ std::optional<std::string> ConvertToUtf8(std::string_view bytes, std::string_vie
 // Unicode case mapping, independent of the machine's locale.
 std::string ToUpper(std::string_view text);
 std::string ToLower(std::string_view text);
-// The first character upper- or lower-cased, the rest unchanged.
+// The first character in title case (or lower-cased), the rest unchanged.
 std::string UpperFirst(std::string_view text);
 std::string LowerFirst(std::string_view text);
 // Case folding, for comparisons that ignore case.
@@ -49,6 +53,9 @@ const std::string& CollationLanguage();
 // letters first, then accents, then case, then code points, so only
 // identical texts compare equal. Returns <0, 0 or >0.
 int lstrcmp(std::string_view a, std::string_view b);
+
+// Compares by base letters only: "émile" and "Emile" are equal.
+int ComparePrimary(std::string_view a, std::string_view b);
 
 // Compares the first character of `name` with the letter `letter` (A-Z) by
 // base letter only: "łukasz" and "Lukas" both answer 0 for 'L'.

@@ -302,7 +302,9 @@ void MappingDialogProc::OnCommand(Dialog& d, int id, Notify code) {
         SetFixedText(config_.separator, "\"\"");
         config_.quoted = 1;
       } else if (const std::string typed = d.GetText(kCfgSeparator); !typed.empty()) {
-        SetFixedText(config_.separator, CutChars(typed, 2));
+        // As much of what was typed as the field holds (a separator is
+        // kept in Windows-1252); nothing that fits leaves the one before.
+        if (!SetFixedValue(config_.separator, CutChars(typed, 2))) SetFixedValue(config_.separator, CutChars(typed, 1));
       }
       if (const int sel = d.GetCurSel(kCfgEncoding); sel >= 0 && sel < static_cast<int>(Encodings().size()))
         pick_.encoding = Encodings()[static_cast<std::size_t>(sel)];

@@ -94,7 +94,7 @@ std::vector<std::string> SplitImportLine(std::string_view line, const ColumnConf
     }
     return fields;
   }
-  const std::string_view separator = FixedText(config.separator);
+  const std::string separator = FixedValue(config.separator);
   while (pos < line.size() && fields.size() < kMaxColumns) {
     if (separator.empty()) {  // nothing to split at: every field is empty
       fields.emplace_back();
@@ -119,7 +119,8 @@ std::string DecodeText(std::string_view bytes, TextEncoding encoding) {
     encoding = bom || (!IsAscii(bytes) && IsUtf8(bytes)) ? TextEncoding::kUtf8 : TextEncoding::kCp1252;
   if (encoding == TextEncoding::kCp1252) return Cp1252ToUtf8(bytes);
   if (bom) bytes.remove_prefix(3);
-  return std::string(bytes);
+  // What is not UTF-8 in a file said to be is no character.
+  return ValidUtf8(bytes);
 }
 
 std::optional<TextEncoding> TextEncodingByName(std::string_view name) {
@@ -192,7 +193,7 @@ std::string ExportText(Book& book) {
   BuildSlotMap(config);
   int last = kColumnCount - 1;
   while (last >= 0 && config.slot_map[static_cast<std::size_t>(last)] == -1) --last;
-  const std::string_view separator = FixedText(config.separator);
+  const std::string separator = FixedValue(config.separator);
   const CardStore& store = book.store;
   std::string out;
   for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {

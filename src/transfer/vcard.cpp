@@ -116,9 +116,14 @@ std::optional<Property> ParseLine(std::string_view line) {
   return p;
 }
 
-// A property's text for a card, decoded from its encoding and charset.
+// A property's text for a card, decoded from its encoding and charset, as
+// well-formed UTF-8 (kept in the form it came, composed or not, so that a
+// round trip gives back the same bytes).
 class CardText {
  public:
+  // `file_decoded`: the whole file was UTF-16 and is UTF-8 now, whatever a
+  // property's charset says.
+  explicit CardText(bool file_decoded) : file_decoded_(file_decoded) {}
   std::string operator()(const Property& p, std::string_view raw_part) {
     std::string bytes(raw_part);
     auto enc = p.params.find("ENCODING");
@@ -126,11 +131,12 @@ class CardText {
       bytes = DecodeQuotedPrintable(bytes);
     bytes = Unescape(bytes);
     auto cs = p.params.find("CHARSET");
-    const std::string charset = cs == p.params.end() ? std::string() : Upper(cs->second);
-    return DropControlCharacters(ToUtf8(bytes, charset));
+    const std::string charset = cs == p.params.end() || file_decoded_ ? std::string("UTF-8") : Upper(cs->second);
+    return DropControlCharacters(ValidUtf8(ToUtf8(bytes, charset)));
   }
 
  private:
+  bool file_decoded_;
   // Without a charset (or with one nobody knows) UTF-8 is taken when the
   // bytes are UTF-8, else Windows-1252, the usual charset of 2.1 vCards
   // that do not say.
@@ -302,7 +308,7 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
     Draft d;
     for (const Property& p : card)
       if (p.name == "X-VANTRY-LAYOUT") d.mode = Upper(p.value).rfind("INTERNATIONAL", 0) == 0 ? 0 : 1;
-    CardText text;
+    CardText text(!converted.empty());
     for (const Property& p : card) ReadProperty(p, d, text);
     std::string& last = d.slots[kLastName];
     if (last.empty()) last = !d.organisation.empty() ? d.organisation : d.full_name;
@@ -390,6 +396,7 @@ void AppendFolded(std::string& out, const std::string& line) {
   while (line.size() - start > width) {
     std::size_t cut = start + width;
     while (cut > start && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    if (cut == start) cut = start + width;  // no character starts here: bytes that are none, cut anywhere
     out.append(line, start, cut - start);
     out += "\r\n ";
     start = cut;

@@ -255,7 +255,7 @@ TEST(BookFormat, WindowsTextsKeepTheOldTagAndOthersTakeTheNewOne) {
   ScriptedHost host;
   Book book(host);
   book.settings.row_title = "Café € Œuvre";
-  SetFixedText(book.settings.export_config.separator, "¦");
+  ASSERT_TRUE(SetFixedValue(book.settings.export_config.separator, "¦"));
   AddCard(book, "Émile", "Zoë");
   std::string bytes = SerializeBook(book);
   EXPECT_EQ(bytes.substr(0, 4), "V001");
@@ -270,7 +270,6 @@ TEST(BookFormat, WindowsTextsKeepTheOldTagAndOthersTakeTheNewOne) {
   } cases[] = {
       {"a card", [](Book& b) { AddCard(b, "Wałęsa", "Łucja"); }},
       {"a header text", [](Book& b) { b.settings.simple_title = "住所録"; }},
-      {"a fixed text", [](Book& b) { SetFixedText(b.settings.long_distance_prefix, "+١"); }},
   };
   for (const auto& c : cases) {
     Book changed(host);
@@ -284,8 +283,14 @@ TEST(BookFormat, WindowsTextsKeepTheOldTagAndOthersTakeTheNewOne) {
     ASSERT_EQ(LoadBookFromBytes(again, unicode, false, false).status, LoadStatus::kOk) << c.what;
     EXPECT_EQ(SerializeBook(again), unicode) << c.what;
     EXPECT_EQ(again.settings.row_title, "Café € Œuvre");
-    EXPECT_EQ(FixedText(again.settings.export_config.separator), "¦");
+    EXPECT_EQ(FixedValue(again.settings.export_config.separator), "¦");
+    EXPECT_TRUE(Holds(unicode, "\xA6"));  // fixed fields stay Windows-1252, in V002 too
   }
+  // A fixed field takes only what Windows-1252 holds, and only what fits.
+  EXPECT_FALSE(SetFixedValue(book.settings.long_distance_prefix, "+١"));
+  EXPECT_FALSE(SetFixedValue(book.settings.export_config.separator, "¦¦¦"));
+  EXPECT_TRUE(SetFixedValue(book.settings.export_config.separator, "»»"));
+  EXPECT_EQ(FixedValue(book.settings.export_config.separator), "»»");
 
   // The old form on request: "?" for what it cannot hold, counted.
   Book polish(host);

@@ -24,11 +24,28 @@ TEST(Ansi, Utf8ToCp1252ReplacesWhatDoesNotFit) {
   EXPECT_EQ(replaced, 4u);
 }
 
+// Bytes that are not UTF-8 are no character, whatever they would decode to
+// by a lax reading: an overlong "<" never becomes one, nor a zero byte.
+TEST(Ansi, IllFormedUtf8IsNeverACharacter) {
+  for (const std::string bad : {"\xC0\xBC", "\xC0\x80", "\xC1\x81", "\xE0\x80\xBC", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                                "\xF5\x80\x80\x80", "\x80", "\xC3"}) {
+    EXPECT_FALSE(IsUtf8("a" + bad + "b")) << bad;
+    std::size_t replaced = 0;
+    const std::string out = Utf8ToCp1252("a" + bad + "b", '?', &replaced);
+    EXPECT_GT(replaced, 0u) << bad;
+    EXPECT_EQ(out.find_first_of(std::string("<\0A", 3)), std::string::npos) << bad;
+    EXPECT_EQ(Utf8ToCp1252Html(bad).find('<'), std::string::npos) << bad;
+  }
+  EXPECT_TRUE(IsUtf8("Wałęsa 日本 😀"));
+}
+
 TEST(Ansi, PagesWriteWhatWindows1252LacksAsCharacterReferences) {
   EXPECT_EQ(Utf8ToCp1252Html("plain <b>"), "plain <b>");
   EXPECT_EQ(Utf8ToCp1252Html("Émile"), "\xC9mile");
   EXPECT_EQ(Utf8ToCp1252Html("Wałęsa 日本 😀"), "Wa&#322;&#281;sa &#26085;&#26412; &#128512;");
   EXPECT_EQ(Utf8ToCp1252Html("a\xFF"), "a&#65533;");
+  EXPECT_EQ(Utf8ToCp1252Html("\u0085\u0080"), "&#65533;&#65533;");  // a browser would show "…€"
+  EXPECT_EQ(Utf8ToCp1252Html("\xC0\xBCscript\xC0\xBE"), "&#65533;&#65533;script&#65533;&#65533;");
 }
 
 }  // namespace

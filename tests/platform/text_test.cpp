@@ -35,6 +35,14 @@ TEST(Text, CharactersAreCountedAndCutWhole) {
   }
 }
 
+TEST(Text, CutsKeepALetterWithItsAccent) {
+  EXPECT_EQ(CutChars("Jose\u0301 Mari\u0301a", 4), "Jos");  // not "Jose" without its accent
+  EXPECT_EQ(CutChars("Jose\u0301 Mari\u0301a", 5), "Jose\u0301");
+  EXPECT_EQ(CutChars("ab👩‍👩‍👧", 4), "ab");  // an emoji sequence stays whole
+  EXPECT_EQ(ValidUtf8("a\xC0\xBC\xFF" "b"), "a\uFFFD\uFFFD\uFFFDb");
+  EXPECT_EQ(ValidUtf8("ok ł"), "ok ł");
+}
+
 TEST(Text, CaseMappingCoversEveryScript) {
   const struct { std::string lower, upper; } pairs[] = {
       {"smith", "SMITH"}, {"émile œuvre šž ÿ", "ÉMILE ŒUVRE ŠŽ Ÿ"}, {"wałęsa łucja", "WAŁĘSA ŁUCJA"},
@@ -47,6 +55,8 @@ TEST(Text, CaseMappingCoversEveryScript) {
   EXPECT_EQ(UpperFirst("łukasz"), "Łukasz");
   EXPECT_EQ(LowerFirst("Ωmega"), "ωmega");
   EXPECT_EQ(UpperFirst(""), "");
+  EXPECT_EQ(UpperFirst("ǆemal"), "ǅemal");  // title case
+  EXPECT_EQ(UpperFirst("ßa"), "ßa");        // one character stays one
   EXPECT_TRUE(StartsWithIgnoringCase("Łukasz Wałęsa", "ŁUK"));
   EXPECT_TRUE(StartsWithIgnoringCase("Straße", "STRASS"));
   EXPECT_TRUE(StartsWithIgnoringCase("Σοφία", "σο"));
@@ -94,7 +104,8 @@ TEST(Text, NamesOrderExactlyAsTheCollator) {
                                           "/", "_", "\t", "\n", "O", "o", "e", "E", "~", "!"};
   const std::vector<std::string> latin = {"é", "É", "è", "ü", "Ü", "ß", "ø", "Ø", "ł", "Ł", "œ", "Œ", "æ", "Æ",
                                           "ñ", "å", "Å", "ı", "İ", "ǅ", "ŉ", "þ", "đ", "\u0301", "\u0308", "Ω",
-                                          "日", "\u00A0", "\u00AD", "ª", "²", "ſ"};
+                                          "日", "\u00A0", "\u00AD", "ª", "²", "ſ", "·", "l·", "L·", "\u024F",
+                                          "\u0250", "\xC0\xBC", "\xFF"};
   for (const bool mixed : {false, true}) {
     for (int i = 0; i < 20000; ++i) {
       auto make = [&] {
@@ -113,6 +124,38 @@ TEST(Text, NamesOrderExactlyAsTheCollator) {
       ASSERT_EQ(lstrcmp(a, b), expected) << "\"" << a << "\" vs \"" << b << "\"";
     }
   }
+  ucol_close(root);
+}
+
+// Every pair of characters the tables know, followed by each other or by a
+// third, must order as ICU orders it: a rule of context among them (the
+// middle dot after "l") would otherwise go unseen.
+TEST(Text, TheTablesHoldForEveryPairOfCharacters) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* root = ucol_open("", &status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  auto utf8 = [](char32_t cp) {
+    std::string s;
+    if (cp < 0x80) s += static_cast<char>(cp);
+    else s += static_cast<char>(0xC0 | (cp >> 6)), s += static_cast<char>(0x80 | (cp & 0x3F));
+    return s;
+  };
+  auto icu = [&](const std::string& a, const std::string& b) {
+    int r = ucol_strcollUTF8(root, a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()),
+                             &status);
+    return r != 0 ? r : (a < b ? -1 : (a == b ? 0 : 1));
+  };
+  std::vector<std::string> chars;
+  for (char32_t cp = 0x20; cp < 0x250; ++cp)
+    if (cp < 0x7F || cp >= 0xA0) chars.push_back(utf8(cp));
+  for (const std::string& x : chars)
+    for (const std::string& y : chars) {
+      const std::string xy = x + y;
+      ASSERT_EQ(lstrcmp(xy, x + "a"), icu(xy, x + "a")) << xy;
+      ASSERT_EQ(lstrcmp(xy, x), icu(xy, x)) << xy;
+    }
+  EXPECT_GT(lstrcmp("Paral·lel", "Parallel"), 0);
+  EXPECT_GT(lstrcmp("l·b", "la"), 0);
   ucol_close(root);
 }
 
@@ -135,6 +178,12 @@ TEST(Text, ALanguageMayChooseItsOwnOrder) {
   EXPECT_FALSE(SetCollation("zz"));
   EXPECT_EQ(CollationLanguage(), "");
   EXPECT_LT(lstrcmp("Öberg", "Zander"), 0);
+  // A language without an order of its own takes the default one.
+  for (const char* language : {"de", "en_US", "fr", "pt_BR"}) {
+    EXPECT_TRUE(SetCollation(language)) << language;
+    EXPECT_LT(lstrcmp("Öberg", "Zander"), 0) << language;
+  }
+  EXPECT_TRUE(SetCollation(""));
 }
 
 TEST(Text, CharsetsConvertToUtf8) {
@@ -143,6 +192,10 @@ TEST(Text, CharsetsConvertToUtf8) {
   EXPECT_EQ(ConvertToUtf8("\xEC\xC9\xC6", "KOI8-R"), "Лиф");
   EXPECT_EQ(ConvertToUtf8(std::string_view("\x41\x00\x42\x01", 4), "UTF-16LE"), "Ał");
   EXPECT_EQ(ConvertToUtf8("x", "no-such-charset"), std::nullopt);
+  // A set that packs several characters into a byte.
+  const std::string scsu = std::string("\x0B\0\0", 3) + std::string(10, '\x80');
+  ASSERT_TRUE(ConvertToUtf8(scsu, "SCSU").has_value());
+  EXPECT_EQ(CharCount(*ConvertToUtf8(scsu, "SCSU")), 10u);
 }
 
 }  // namespace

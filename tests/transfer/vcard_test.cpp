@@ -127,6 +127,30 @@ TEST_F(VCardTest, EveryCharsetAndUtf16) {
     }
 }
 
+// A UTF-16 file is decoded once: a charset its properties name is no longer
+// theirs. Bytes that are no UTF-8 become U+FFFD; a decomposed accent stays
+// as it came.
+TEST_F(VCardTest, TextArrivesWellFormed) {
+  const std::u16string text = u"BEGIN:VCARD\r\nN;CHARSET=ISO-8859-1:Müller;Jürgen\r\nEND:VCARD\r\n";
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t u : text) bytes += static_cast<char>(u & 0xFF), bytes += static_cast<char>(u >> 8);
+  ASSERT_EQ(ImportVCards(book, bytes, false).cards, 1);
+  EXPECT_NE(Named("Müller"), kNoCard);
+  ImportVCards(book, "BEGIN:VCARD\r\nN;CHARSET=UTF-8:Jose\xCC\x81;x\xC0\xBCy\r\nEND:VCARD\r\n", false);
+  EXPECT_EQ(book.store.Text(Named("Jose\u0301"), kFirstName), "x\uFFFD\uFFFDy");
+}
+
+// Folding at 75 octets always moves on, whatever the bytes of a text.
+TEST_F(VCardTest, ExportFoldsEveryText) {
+  const CardRef c = book.store.NewCard();
+  book.store.SetText(c, kLastName, "Dash");
+  book.store.SetText(c, kNote, std::string(200, '\x96'));  // from a damaged book: no UTF-8 at all
+  book.store.InsertPlain(c);
+  const std::string out = ExportVCards(book);
+  EXPECT_LT(out.size(), 1000u);
+  EXPECT_NE(out.find("END:VCARD"), std::string::npos);
+}
+
 TEST_F(VCardTest, BadInputKeepsEarlierCards) {
   VCardResult r = ImportVCards(book, "BEGIN:VCARD\nN:One;A\nEND:VCARD\nBEGIN:VCARD\nN:Two;B\n", false);
   EXPECT_EQ(r.cards, 1);
