@@ -7,10 +7,13 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
+#include <QPageLayout>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <cstdio>
 #include <filesystem>
 
 #include "find/find.h"
@@ -20,6 +23,7 @@
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text.h"
+#include "print/print_dialog.h"
 #include "resources/resources.h"
 #include "transfer/text_transfer.h"
 #include "transfer/vcard.h"
@@ -43,6 +47,7 @@ const std::vector<FileFilter> kDatabaseFilters = {{"Database Files (*.VNT)", "*.
 const std::vector<FileFilter> kSiblingFilters = {{"Database Files (*.LRB)", "*.LRB"}, {"All Files (*.*)", "*"}};
 const std::vector<FileFilter> kWebPageFilters = {{"Web Pages (*.htm *.html)", "*.htm *.html"}, {"All Files (*)", "*"}};
 const std::vector<FileFilter> kVCardFilters = {{"vCard Files (*.vcf)", "*.vcf"}, {"All Files (*.*)", "*"}};
+const std::vector<FileFilter> kPdfFilters = {{"PDF Files (*.pdf)", "*.pdf"}, {"All Files (*.*)", "*"}};
 const std::vector<FileFilter> kTextFilters = {{"Text Files (*.DMP)", "*.DMP"},
                                               {"Database Files(*.VNT)", "*.VNT"},
                                               {"Text Files (*.txt *.csv)", "*.txt *.csv"},
@@ -143,6 +148,15 @@ bool App::StartUp() {
     zoom_percent = percent >= kZoomSteps.front() && percent <= kZoomSteps.back() ? static_cast<int>(percent) : 100;
   }
   if (profile_.GetString(kSection, "fit", "", value) > 0) zoom_fit = ParseDecimal(value) != 0;
+  profile_.GetString(kSection, "print_style", "", value);
+  PrintStyleByName(value, print_options.style);
+  if (profile_.GetString(kSection, "label_sheet", "", value) > 0)
+    print_options.label_sheet = std::clamp(static_cast<int>(ParseDecimal(value)), 0,
+                                           static_cast<int>(LabelSheets().size()) - 1);
+  if (profile_.GetString(kSection, "label_start", "", value) > 0)
+    print_options.label_start = std::max(0, static_cast<int>(ParseDecimal(value)) - 1);
+  profile_.GetString(kSection, "paper", "", value);
+  print_options.paper = value == "A4" || value == "Letter" ? value : "";
   profile_.GetString(kSection, "export_encoding", "", value);
   export_pick.encoding = TextEncodingByName(value).value_or(TextEncoding::kCp1252);
   ApplyCollationSetting();
@@ -442,6 +456,8 @@ void App::RunCommand(int id) {
     case kCmdImportLorbin: ImportSibling(); break;
     case kCmdImportVCard: ImportVCard(); break;
     case kCmdExportVCard: ExportVCard(); break;
+    case kCmdPrint: Print(); break;
+    case kCmdExportPdf: ExportPdf(); break;
     case kCmdHtmlFrameRow: WriteSiteCommand(SiteStyle::kRow); break;
     case kCmdHtmlFrameCol: WriteSiteCommand(SiteStyle::kColumn); break;
     case kCmdHtmlSimple: WriteSiteCommand(SiteStyle::kSimple); break;
@@ -847,6 +863,59 @@ void App::ExportVCard() {
                    "Vantry", MbIcon::Information, MbButtons::Ok);
 }
 
+// ---- printing ----
+
+PrintJob App::MakePrintJob(const PaperSize& paper) {
+  std::string title = book_path.empty() ? "Address Book" : fs::path(book_path).filename().string();
+  return PrintJob{book_, print_options, window_->canvas().dc().card_font(), title, paper};
+}
+
+void App::Print() {
+  if (book_.store.root() == kNoCard) return;
+  PrintStyleProc style(print_options);
+  if (host_.RunModal("PRINT_STYLE", style) != 1) return;
+  host_.PrintPreview(
+      [this](QPrinter& printer) {
+        printer.setFullPage(true);  // the pages place everything from the paper's corner
+        const QRectF page = printer.pageLayout().fullRect(QPageLayout::Millimeter);
+        const PaperSize own{"", page.width(), page.height()};
+        const PaperSize paper = JobPaper(print_options, own);
+        if (paper.width_mm != own.width_mm || paper.height_mm != own.height_mm)
+          printer.setPageSize(QPageSize(QSizeF(paper.width_mm, paper.height_mm), QPageSize::Millimeter));
+      },
+      [this](QPrinter& printer) {
+        const QRectF page = printer.pageLayout().fullRect(QPageLayout::Millimeter);
+        PaintPages(MakePrintJob(PaperSize{"", page.width(), page.height()}), printer);
+      });
+}
+
+// A PDF's paper follows the locale unless the dialog names one.
+static PaperSize LocalePaper() { return PaperForLocale(QLocale::system().name().toStdString()); }
+
+void App::ExportPdf() {
+  if (book_.store.root() == kNoCard) return;
+  PrintStyleProc style(print_options);
+  if (host_.RunModal("PRINT_STYLE", style) != 1) return;
+  const std::string stem = book_path.empty() ? "Address Book" : fs::path(book_path).stem().string();
+  const std::optional<std::string> chosen = AskOutputFile(kPdfFilters, "Export PDF", stem + ".pdf", "pdf");
+  if (!chosen) return;
+  std::string error;
+  bool ok;
+  {
+    WaitCursor wait(host_);
+    ok = WritePdf(MakePrintJob(LocalePaper()), *chosen, &error);
+  }
+  if (!ok) host_.MessageBox("The PDF could not be written.\n" + error, "Vantry", MbIcon::Stop, MbButtons::Ok);
+}
+
+bool App::WritePdfFile(const std::string& path, PrintStyle style) {
+  print_options.style = style;
+  std::string error;
+  if (WritePdf(MakePrintJob(LocalePaper()), path, &error)) return true;
+  std::fprintf(stderr, "vantry: cannot write %s: %s\n", path.c_str(), error.c_str());
+  return false;
+}
+
 void App::About() {
   CloseOnlyProc proc;
   host_.RunModal("DLG_WHO", proc);
@@ -1186,6 +1255,10 @@ void App::WriteSettings() {
   profile_.SetString(kSection, "file_name_msg", std::to_string(show_file_name_msg));
   profile_.SetString(kSection, "zoom", std::to_string(zoom_percent));
   profile_.SetString(kSection, "fit", zoom_fit ? "1" : "0");
+  profile_.SetString(kSection, "print_style", PrintStyleName(print_options.style));
+  profile_.SetString(kSection, "label_sheet", std::to_string(print_options.label_sheet));
+  profile_.SetString(kSection, "label_start", std::to_string(print_options.label_start + 1));
+  profile_.SetString(kSection, "paper", print_options.paper);
   profile_.SetString(kSection, "export_encoding", export_pick.encoding == TextEncoding::kUtf8 ? "utf-8" : "cp1252");
   std::string error;
   if (!profile_.Save(&error))

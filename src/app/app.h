@@ -16,6 +16,7 @@
 #include "transfer/mapping_dialogs.h"
 #include "platform/profile.h"
 #include "platform/qt/main_window.h"
+#include "platform/qt/print_pages.h"
 #include "platform/qt/qt_host.h"
 #include "view/card_view.h"
 #include "view/name_panel.h"
@@ -92,6 +93,10 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   SearchState search;
   MappingPick import_pick;
   MappingPick export_pick;
+  PrintOptions print_options;
+  // Writes the shown cards as a PDF in `style` (vantry --pdf); false after
+  // saying why on standard error.
+  bool WritePdfFile(const std::string& path, PrintStyle style);
   bool ended = false;  // the program has been left (Exit, close, pending exit)
   // View -> Zoom: the binder's size in percent, or following the window.
   int zoom_percent = 100;
@@ -137,6 +142,9 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   void ImportSibling();
   void ImportVCard();
   void ExportVCard();
+  void Print();
+  void ExportPdf();
+  PrintJob MakePrintJob(const PaperSize& paper);
   bool MergeSibling();
   void WriteSiteCommand(SiteStyle style);
   EditorContext MakeEditorContext();

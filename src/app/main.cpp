@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "platform/profile.h"
@@ -22,6 +23,10 @@ book); without one it opens the book used last, or the demo book.
 
 Options:
   --screenshot FILE  start as usual, write the main window to FILE (PNG) and quit
+  --pdf FILE --style binder|list|labels
+                     open the book as usual, write the cards it shows to FILE
+                     as a PDF (binder pages, a phone list or address labels,
+                     with the label sheet and paper last chosen) and quit
   -h, --help         show this help
   --version          show the version
 
@@ -32,7 +37,7 @@ default); VANTRY_CONFIG_DIR names another folder.
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string book, screenshot;
+  std::string book, screenshot, pdf, style_name;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
@@ -51,6 +56,14 @@ int main(int argc, char** argv) {
       screenshot = argv[++i];
       continue;
     }
+    if (arg == "--pdf" || arg == "--style") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "vantry: %s needs a value\n", arg.c_str());
+        return 2;
+      }
+      (arg == "--pdf" ? pdf : style_name) = argv[++i];
+      continue;
+    }
     if (arg.size() > 1 && arg[0] == '-') {
       std::fprintf(stderr, "vantry: unknown option %s; see vantry --help\n", arg.c_str());
       return 2;
@@ -62,7 +75,27 @@ int main(int argc, char** argv) {
     book = arg;
   }
 
-  QApplication app(argc, argv);
+  vantry::PrintStyle style = vantry::PrintStyle::kBinder;
+  if (!style_name.empty() && !vantry::PrintStyleByName(style_name, style)) {
+    std::fprintf(stderr, "vantry: --style takes binder, list or labels\n");
+    return 2;
+  }
+  if (!style_name.empty() && pdf.empty()) {
+    std::fputs("vantry: --style goes with --pdf FILE\n", stderr);
+    return 2;
+  }
+
+  // Qt reads some options of its own ("--style" names a widget style): it is
+  // given the arguments that are not the program's.
+  std::vector<char*> qt_args = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--pdf" || arg == "--style" || arg == "--screenshot") ++i;
+    else if (arg.size() > 1 && arg[0] == '-') qt_args.push_back(argv[i]);
+  }
+  int qt_argc = static_cast<int>(qt_args.size());
+  qt_args.push_back(nullptr);
+  QApplication app(qt_argc, qt_args.data());
   QApplication::setApplicationName(QStringLiteral("Vantry"));
   QApplication::setApplicationVersion(QStringLiteral(VANTRY_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("vantry"));
@@ -76,6 +109,7 @@ int main(int argc, char** argv) {
   vantry::App program(host, options);
   if (!program.StartUp()) return 0;
 
+  if (!pdf.empty()) return program.WritePdfFile(pdf, style) ? 0 : 1;
   if (!screenshot.empty()) {
     QTimer::singleShot(200, [&] {
       program.PaintNow();

@@ -3,6 +3,7 @@
 #include "editor/editor.h"
 #include "find/find_dialogs.h"
 #include "html/html_dialogs.h"
+#include "print/print_dialog.h"
 #include "transfer/mapping_dialogs.h"
 #include "view/display_options.h"
 #include "view/name_panel.h"
@@ -10,7 +11,7 @@
 namespace vantry {
 
 const std::vector<int> kBookCommands = {kCmdSave,       kCmdSaveAs,       kCmdHtmlRecord, kCmdHtmlFrameCol,
-                                        kCmdHtmlFrameRow, kCmdHtmlSimple, kCmdExport,     kCmdExportVCard, kCmdDelete,
+                                        kCmdHtmlFrameRow, kCmdHtmlSimple, kCmdExport,     kCmdExportVCard, kCmdPrint, kCmdExportPdf, kCmdDelete,
                                         kCmdEdit,       kCmdDisplay,      kCmdFind,       kCmdFindAll};
 
 const std::vector<MenuPopup>& LorbinMenu() {
@@ -31,6 +32,9 @@ const std::vector<MenuPopup>& LorbinMenu() {
         {"&Export...", kCmdExport},
         {"Import &vCard...", kCmdImportVCard},
         {"Ex&port vCard...", kCmdExportVCard},
+        {"", 0},
+        {"Prin&t...\tCtrl+P", kCmdPrint},
+        {"Export P&DF...", kCmdExportPdf},
         {"", 0},
         {"E&xit\tCtrl+Q", kCmdExit}}},
       {"&Edit", {{"&Add ...\tCtrl+A", kCmdAdd}, {"&Delete\tDel", kCmdDelete}, {"&Edit ...\tCtrl+E", kCmdEdit}}},
@@ -53,7 +57,7 @@ const std::vector<Accelerator>& SpeedKeys() {
       {"Ctrl+H", kCmdHtmlFrameRow}, {"Ctrl+L", kCmdFindAll},  {"Ctrl+N", kCmdNew},
       {"Ctrl+O", kCmdOpen},         {"Ctrl+S", kCmdSave},     {"Ctrl+T", kCmdHtmlRecord},
       {"Del", kCmdDelete},          {"Ctrl+Q", kCmdExit},     {"Ctrl++", kCmdZoomIn},
-      {"Ctrl+-", kCmdZoomOut},      {"Ctrl+0", kCmdZoomActual},
+      {"Ctrl+-", kCmdZoomOut},      {"Ctrl+0", kCmdZoomActual}, {"Ctrl+P", kCmdPrint},
   };
   return keys;
 }
@@ -94,7 +98,7 @@ void RegisterResources() {
         &InternationalFormTemplate(), &ModeDialogTemplate(), &FindSimpleTemplate(), &FindCompleteTemplate(),
         &FlagsTemplate(), &RowOptionsTemplate(), &ColumnOptionsTemplate(), &SimpleOptionsTemplate(),
         &FileNameMessageTemplate(), &ImportPhaseTemplate(), &ExportPhaseTemplate(), &ImportConfigTemplate(),
-        &ExportConfigTemplate(), &SiblingImportTemplate()})
+        &ExportConfigTemplate(), &SiblingImportTemplate(), &PrintStyleTemplate()})
     RegisterDialogTemplate(t);
 }
 

@@ -34,6 +34,8 @@ enum Command : int {
   kCmdExport = 911,
   kCmdImportVCard = 912,
   kCmdExportVCard = 913,
+  kCmdPrint = 914,
+  kCmdExportPdf = 915,
   kCmdZoomIn = 920,
   kCmdZoomOut = 921,
   kCmdZoomActual = 922,

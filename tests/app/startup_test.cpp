@@ -151,7 +151,8 @@ TEST_F(AppTest, MenuAndAccelerators) {
   }
   int items = 0;
   for (const auto& popup : LorbinMenu()) items += static_cast<int>(popup.items.size());
-  EXPECT_EQ(items, 15 + 2 + 3 + 2 + 4 + 2 + 2);  // the File menu carries the two vCard commands too; View has the zoom
+  // The File menu carries the two vCard commands and printing too; View has the zoom.
+  EXPECT_EQ(items, 15 + 2 + 3 + 3 + 2 + 4 + 2 + 2);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "platform/qt/qt_host.h"
 
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
 #include <QTextBrowser>
 
 #include <QApplication>
@@ -178,6 +181,20 @@ void QtHost::OpenHelp(const std::string& path) {
     help_window_->raise();
     help_window_->activateWindow();
   }
+}
+
+void QtHost::PrintPreview(const std::function<void(QPrinter&)>& setup,
+                          const std::function<void(QPrinter&)>& paint) {
+  ++modal_count;
+  if (scripted_) {
+    ++print_previews;
+    return;
+  }
+  QPrinter printer(QPrinter::HighResolution);
+  setup(printer);
+  QPrintPreviewDialog dialog(&printer, owner_);
+  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* p) { paint(*p); });
+  dialog.exec();
 }
 
 }  // namespace vantry

@@ -14,9 +14,8 @@
 
 #include "platform/ui_host.h"
 
+class QPrinter;
 class QWidget;
-
-
 
 namespace vantry {
 
@@ -38,6 +37,12 @@ class QtHost : public UiHost {
   std::optional<std::string> GetSaveFileName(FileDialogSettings& settings) override;
   void SetClipboardText(std::string_view text) override;
   void OpenHelp(const std::string& path) override;
+
+  // A print preview of the pages `paint` paints, from which the user prints
+  // (the printer's own dialog); `setup` prepares the printer first. In
+  // scripted mode nothing is shown and the request is counted.
+  void PrintPreview(const std::function<void(QPrinter&)>& setup, const std::function<void(QPrinter&)>& paint);
+  int print_previews = 0;
 
   // Creates a modeless dialog as a child panel of `parent`.
   QtDialog* CreatePanel(std::string_view template_name, DialogProc& proc, QWidget* parent, double scale = 1.0);
