@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPageLayout>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <algorithm>
 
@@ -25,6 +26,14 @@ constexpr double kMarginMm = 12, kHeaderMm = 9, kFooterMm = 9;
 class PageDrawContext : public PainterDrawContext {
  public:
   explicit PageDrawContext(QPainter& painter) : painter_(painter) {}
+
+  // A card's lines stay inside its box, as on the screen.
+  void ClipToRows(int left, int top, int right, int pitch, int band_height, int rows) override {
+    QPainterPath bands;
+    for (int k = 0; k < rows; ++k) bands.addRect(left, top + pitch * k, right - left, band_height);
+    painter_.setClipPath(bands);
+  }
+  void ResetClip() override { painter_.setClipping(false); }
 
  protected:
   QPainter& Painter() override { return painter_; }
@@ -108,6 +117,9 @@ int PaintBinder(const PrintJob& job, QPagedPaintDevice& device, QPainter& p, con
     p.translate(u(kMarginMm + (width - sheet_w) / 2), u(kMarginMm + kHeaderMm + slot * (sheet_h + kGapMm)));
     p.scale(u(scale_mm), u(scale_mm));
     view.PaintBinderFrame();
+    // The sheet from this card on, with no card highlighted.
+    view.sheet[0] = cards[first];
+    view.keep_sheet = true;
     view.ShowSheet(cards[first]);
     p.restore();
   }
