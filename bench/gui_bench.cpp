@@ -71,7 +71,18 @@ void BM_RefillNamePanel(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A PDF of every card in one style (0 binder pages, 1 phone list, 2 labels).
+void BM_WritePdf(benchmark::State& state) {
+  Fixture f(static_cast<int>(state.range(0)));
+  const PrintStyle style = static_cast<PrintStyle>(state.range(1));
+  const std::string path = (f.dir / "cards.pdf").string();
+  for (auto _ : state) benchmark::DoNotOptimize(f.app->WritePdfFile(path, style));
+  state.counters["bytes"] = static_cast<double>(fs::file_size(path));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_PaintFullSheet)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePdf)->Args({10000, 0})->Args({10000, 1})->Args({10000, 2})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefillNamePanel)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
