@@ -8,25 +8,13 @@
 #include "app_fixture.h"
 #include "editor/editor.h"
 #include "resources/resources.h"
+#include "support/scripts.h"
 #include "transfer/mapping_dialogs.h"
 
 namespace vantry::testing {
 namespace {
 
-// Last name, first name and note, as people write them.
-const char* const kNames[][3] = {
-    {"Wałęsa", "Łucja", "Zażółć gęślą jaźń"},
-    {"Dvořák", "Antonín", "Příliš žluťoučký kůň"},
-    {"Öztürk", "Çağrı", "Şişli, İstanbul"},
-    {"Παπαδόπουλος", "Σοφία", "Καλημέρα κόσμε"},
-    {"Иванов", "Пётр", "Съешь же ещё этих булок"},
-    {"כהן", "דוד", "שלום עולם"},
-    {"عبد الله", "محمد", "مرحبا بالعالم"},
-    {"王", "小明", "你好，世界"},
-    {"山田", "太郎", "こんにちは、世界"},
-    {"김", "민준", "안녕하세요 세계"},
-    {"Smile", "Ana", "😀 party 🎉 e\u0301"},
-};
+const auto& kNames = kNamesInScripts;
 
 class UnicodeAppTest : public AppTest {
  protected:

@@ -10,6 +10,7 @@
 
 #include "bookfile/book.h"
 #include "platform/files.h"
+#include "cli_fixture.h"
 #include "support/book_bytes.h"
 
 namespace vantry {
@@ -17,28 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("vantry_cli_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  int Run(std::vector<std::string> args) {
-    out.str("");
-    err.str("");
-    return RunCli(args, out, err);
-  }
-  std::string Path(const std::string& name) const { return (dir / name).string(); }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-  }
-
-  fs::path dir;
-  std::ostringstream out, err;
-};
+using CliTest = testing::CliFixture;
 
 const char* kBookJson = R"({
   "settings": {"RowTitle": "Für uns", "FindType": 0, "CardKeyCounter": 12,

@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "cli_fixture.h"
+#include "support/scripts.h"
 #include "platform/files.h"
 
 namespace vantry {
@@ -19,32 +21,13 @@ namespace fs = std::filesystem;
 
 const fs::path kLegacy = fs::path(VANTRY_SOURCE_DIR) / "tests/data/legacy";
 
-class UnicodeCliTest : public ::testing::Test {
+class UnicodeCliTest : public testing::CliFixture {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("vantry_unicode_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  int Run(std::vector<std::string> args) {
-    out.str("");
-    err.str("");
-    return RunCli(args, out, err);
-  }
-  std::string Path(const std::string& name) const { return (dir / name).string(); }
   static std::string Read(const fs::path& path) { return ReadWholeFile(path.string()).value_or("<missing>"); }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-  }
   nlohmann::json Dump(const std::string& book) {
     EXPECT_EQ(Run({"dump", book}), 0) << err.str();
     return nlohmann::json::parse(out.str());
   }
-
-  fs::path dir;
-  std::ostringstream out, err;
 };
 
 TEST_F(UnicodeCliTest, BooksOfWesternNamesKeepEveryByte) {
@@ -67,29 +50,21 @@ TEST_F(UnicodeCliTest, BooksOfWesternNamesKeepEveryByte) {
     const fs::path site = dir / style;
     ASSERT_EQ(Run({"html", book, "--style", style, "--out", site.string()}), 0) << err.str();
     const fs::path golden = kLegacy / (std::string(style) == "row" ? "rowsite" : "site");
-    int files = 0;
     for (const auto& entry : fs::directory_iterator(golden)) {
-      ++files;
       EXPECT_EQ(Read(site / entry.path().filename()), Read(entry.path())) << entry.path().filename();
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(site), fs::directory_iterator()), files);
+    // The card pages are the same in every style; the row site's hold them.
+    for (const auto& entry : fs::directory_iterator(kLegacy / "rowsite")) {
+      if (fs::exists(site / entry.path().filename()) || style == std::string("row")) {
+        EXPECT_EQ(Read(site / entry.path().filename()), Read(entry.path())) << entry.path().filename();
+      }
+    }
+    // The row site: its frame, title strip and name list and 8 cards; the simple one: its index and 8 cards.
+    EXPECT_EQ(std::distance(fs::directory_iterator(site), fs::directory_iterator()), style == std::string("row") ? 11 : 9);
   }
 }
 
-// Names and notes in many scripts, as people write them.
-const char* const kScripts[][3] = {
-    {"Wałęsa", "Łucja", "Zażółć gęślą jaźń"},
-    {"Dvořák", "Antonín", "Příliš žluťoučký kůň"},
-    {"Öztürk", "Çağrı", "Şişli, İstanbul"},
-    {"Παπαδόπουλος", "Σοφία", "Καλημέρα κόσμε"},
-    {"Иванов", "Пётр", "Съешь же ещё этих мягких французских булок"},
-    {"כהן", "דוד", "שלום עולם"},
-    {"عبد الله", "محمد", "مرحبا بالعالم"},
-    {"王", "小明", "你好，世界"},
-    {"山田", "太郎", "こんにちは、世界"},
-    {"김", "민준", "안녕하세요 세계"},
-    {"Smile", "Ana", "😀 party 🎉 e\u0301 combining \u0915\u094D\u0937"},
-};
+const auto& kScripts = testing::kNamesInScripts;
 
 std::string ScriptsJson() {
   nlohmann::json j;
