@@ -1,5 +1,6 @@
 #include "store/card_store.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -86,33 +87,78 @@ void CardStore::InsertWithNames(CardRef card, std::string_view last_name, std::s
   Insert(card, last_name, first_name, Mode::kPlain);
 }
 
+bool CardStore::OrderedLess::operator()(const Ordered& a, const Ordered& b) const {
+  auto names = [this](const Ordered& o) {
+    return o.card == kNoCard ? std::pair(o.last, o.first)
+                             : std::pair(store->Text(o.card, kLastName), store->Text(o.card, kFirstName));
+  };
+  const auto [last_a, first_a] = names(a);
+  const auto [last_b, first_b] = names(b);
+  const int c = CompareNames(last_a, first_a, last_b, first_b);
+  return c != 0 ? c < 0 : a.seq < b.seq;
+}
+
 bool CardStore::Insert(CardRef card, std::string_view last, std::string_view first, Mode mode) {
   CardRecord& rec = Card(card);
+  // The index holds a card by its own names; a card sorted by others (an
+  // editor may do so) is looked up by those, and stored with them in mind
+  // only when they are its own.
+  const bool own_names = last == Text(card, kLastName) && first == Text(card, kFirstName);
   if (root_ == kNoCard) {
     root_ = first_ = last_ = card;
     rec.next = rec.prev = kNoCard;
+    tree_size_ = 1;
+    order_.clear();
+    indexing_ = false;
+    indexable_ = own_names;
     return false;
   }
   auto compare = [&](CardRef n) { return CompareNames(last, first, Text(n, kLastName), Text(n, kFirstName)); };
 
-  CardRef predecessor = kNoCard;  // last card where the descent turned right
-  CardRef successor = kNoCard;    // last card where it turned left
+  CardRef predecessor = kNoCard;  // the card before it in the list
+  CardRef successor = kNoCard;    // the card after it
   CardRef parent = kNoCard;
   bool as_left = false;
-
+  indexable_ = indexable_ && own_names;
+  const bool indexed = indexing_ && indexable_ && order_.size() == tree_size_;
+  auto after = order_.end();  // where the card goes in the index: after every equal name
+  bool descend = false;
   // A card at or after the end of the list always ends up as the last card's
   // right child, one strictly before the start as the first card's left
-  // child; take those without the descent. (A merging insertion only takes the
-  // first path for a strictly later name: an equal name merges.)
+  // child; those take no look-up. (A merging insertion only takes the first
+  // path for a strictly later name: an equal name merges.)
   const int vs_last = compare(last_);
   if (vs_last > 0 || (vs_last == 0 && mode == Mode::kPlain)) {
     parent = predecessor = last_;
   } else if (compare(first_) < 0) {
     parent = successor = first_;
     as_left = true;
+    after = order_.begin();
+  } else if (!indexed) {
+    descend = true;
+  } else {
+    after = order_.upper_bound(Ordered{kNoCard, std::numeric_limits<std::uint32_t>::max(), last, first});
+    // A merging insertion folds a card into the first card of equal names
+    // the descent meets, which the descent alone can tell.
+    descend = mode == Mode::kMerging && after != order_.begin() && compare(std::prev(after)->card) == 0;
+  }
+
+  if (parent != kNoCard) {
+    // One of the ends, found above.
+  } else if (!descend) {
+    predecessor = after == order_.begin() ? kNoCard : std::prev(after)->card;
+    successor = after == order_.end() ? kNoCard : after->card;
+    if (predecessor != kNoCard && Card(predecessor).right == kNoCard) {
+      parent = predecessor;
+    } else {
+      parent = successor;
+      as_left = true;
+    }
   } else {
     CardRef n = root_;
+    std::size_t steps = 0;
     while (n != kNoCard) {
+      ++steps;
       const int c = compare(n);
       if (c == 0 && mode == Mode::kMerging) {
         MergeInto(n, card);
@@ -129,6 +175,10 @@ bool CardStore::Insert(CardRef card, std::string_view last, std::string_view fir
         n = Card(n).right;
       }
     }
+    // A descent far longer than a balanced tree's: from now on the index
+    // finds the neighbours.
+    if (!indexing_ && indexable_ && steps > 64 && steps > 4 * static_cast<std::size_t>(std::bit_width(tree_size_)))
+      indexing_ = true;
   }
 
   if (as_left) Card(parent).left = card;
@@ -139,7 +189,16 @@ bool CardStore::Insert(CardRef card, std::string_view last, std::string_view fir
   else last_ = card;
   if (predecessor != kNoCard) Card(predecessor).next = card;
   else first_ = card;
+  ++tree_size_;
+  if (indexed) order_.emplace_hint(after, Ordered{card, next_seq_++, {}, {}});
+  else if (indexing_ && indexable_) BuildIndex();
   return false;
+}
+
+void CardStore::BuildIndex() {
+  // The list is in order: each card goes at the end.
+  order_.clear();
+  for (CardRef c = first_; c != kNoCard; c = Next(c)) order_.emplace_hint(order_.end(), Ordered{c, next_seq_++, {}, {}});
 }
 
 void CardStore::MergeInto(CardRef target, CardRef source) {
@@ -186,6 +245,10 @@ int CardStore::Depth() const {
 }
 
 void CardStore::Clear() {
+  order_.clear();
+  tree_size_ = 0;
+  indexing_ = false;
+  indexable_ = true;
   arena_.ReleaseAll();
   cuts_.clear();
   root_ = current_ = first_ = last_ = kNoCard;

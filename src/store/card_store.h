@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +83,30 @@ class CardStore {
   enum class Mode { kPlain, kMerging };
   bool Insert(CardRef card, std::string_view last, std::string_view first, Mode mode);
   void MergeInto(CardRef target, CardRef source);
+
+  // Every card of the tree in list order (equal names in the order they
+  // came), so that a new card's neighbours are found in O(log n) however
+  // unbalanced the tree has grown. Made only once a descent grew long (a
+  // book read in nearly sorted order); a balanced tree needs none. A binary search tree's descent always ends
+  // at the new card's neighbour in list order: it becomes the right child of
+  // its predecessor when that has none, else the left child of its
+  // successor; attaching it there gives the very tree the descent gives.
+  struct Ordered {
+    CardRef card;
+    std::uint32_t seq;
+    std::string_view last, first;  // names to look up by; empty for a stored card (its slots are read)
+  };
+  struct OrderedLess {
+    using is_transparent = void;
+    const CardStore* store;
+    bool operator()(const Ordered& a, const Ordered& b) const;
+  };
+  std::set<Ordered, OrderedLess> order_{OrderedLess{this}};
+  std::uint32_t next_seq_ = 0;
+  std::size_t tree_size_ = 0;  // cards in the tree; the index serves while it holds them all
+  bool indexing_ = false;      // the index is kept
+  bool indexable_ = true;      // every card of the tree is sorted by its own names
+  void BuildIndex();
 
   StringArena arena_;
   CardRef root_ = kNoCard;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <utility>
@@ -237,6 +238,82 @@ TEST_F(CardStoreTest, LongChainDoesNotExhaustStack) {
   EXPECT_EQ(store.CountAll(), 50000);
   EXPECT_EQ(store.Depth(), 50000);
   EXPECT_TRUE(host.messages.empty());
+}
+
+}  // namespace
+}  // namespace vantry
+
+namespace vantry {
+namespace {
+
+// The tree a plain descent builds (the reference), link by link, against the
+// store's: for random, sorted, reverse-sorted, nearly sorted and
+// duplicate-heavy input, and merging insertions among them.
+TEST(CardTree, NeighbourInsertionBuildsTheDescentsTree) {
+  struct Node {
+    std::string last, first;
+    int left = -1, right = -1;
+  };
+  std::mt19937 random(18);
+  for (const char* kind : {"random", "sorted", "reverse", "nearly", "duplicates"}) {
+    SCOPED_TRACE(kind);
+    std::vector<std::pair<std::string, std::string>> names;
+    for (int i = 0; i < 1500; ++i) {
+      const int n = std::string(kind) == "duplicates" ? static_cast<int>(random() % 20) : static_cast<int>(random() % 100000);
+      names.push_back({"N" + std::to_string(n), std::to_string(random() % 3)});
+    }
+    auto less = [](const auto& a, const auto& b) {
+      const int c = lstrcmp(a.first, b.first);
+      return c != 0 ? c < 0 : lstrcmp(a.second, b.second) < 0;
+    };
+    if (std::string(kind) != "random" && std::string(kind) != "duplicates") std::sort(names.begin(), names.end(), less);
+    if (std::string(kind) == "reverse") std::reverse(names.begin(), names.end());
+    if (std::string(kind) == "nearly")
+      for (int k = 0; k < 30; ++k) std::swap(names[random() % names.size()], names[random() % names.size()]);
+
+    ScriptedHost host;
+    CardStore store(host);
+    std::vector<Node> reference;
+    std::map<CardRef, int> index_of;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const bool merging = i % 7 == 3;
+      const CardRef c = store.NewCard();
+      store.SetText(c, kLastName, names[i].first);
+      store.SetText(c, kFirstName, names[i].second);
+      // The reference descent.
+      int at = reference.empty() ? -1 : 0, parent = -1;
+      bool left = false, merged = false;
+      while (at >= 0) {
+        const Node& n = reference[static_cast<std::size_t>(at)];
+        int cmp = lstrcmp(names[i].first, n.last);
+        if (cmp == 0) cmp = lstrcmp(names[i].second, n.first);
+        if (cmp == 0 && merging) {
+          merged = true;
+          break;
+        }
+        parent = at;
+        left = cmp < 0;
+        at = left ? n.left : n.right;
+      }
+      const bool store_merged = merging ? store.InsertMerging(c) : (store.InsertPlain(c), false);
+      ASSERT_EQ(store_merged, merged) << i;
+      if (merged) continue;
+      reference.push_back({names[i].first, names[i].second});
+      const int me = static_cast<int>(reference.size()) - 1;
+      if (parent >= 0) (left ? reference[static_cast<std::size_t>(parent)].left : reference[static_cast<std::size_t>(parent)].right) = me;
+      index_of[c] = me;
+    }
+    // Link by link.
+    std::map<int, CardRef> card_of;
+    for (const auto& [card, i] : index_of) card_of[i] = card;
+    ASSERT_EQ(index_of.count(store.root()), 1u);
+    EXPECT_EQ(index_of[store.root()], 0);
+    for (const auto& [card, i] : index_of) {
+      const Node& n = reference[static_cast<std::size_t>(i)];
+      EXPECT_EQ(store.Card(card).left, n.left < 0 ? kNoCard : card_of[n.left]) << i;
+      EXPECT_EQ(store.Card(card).right, n.right < 0 ? kNoCard : card_of[n.right]) << i;
+    }
+  }
 }
 
 }  // namespace
