@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "find/find.h"
@@ -870,8 +871,16 @@ PrintJob App::MakePrintJob(const PaperSize& paper) {
   return PrintJob{book_, print_options, window_->canvas().dc().card_font(), title, paper};
 }
 
+// Whether any card is shown; says so when none is.
+bool App::CardsToPrint() {
+  if (book_.store.FirstVisibleFrom(book_.store.First()) != kNoCard) return true;
+  host_.MessageBox("No card is shown, so there is nothing to print. Find All shows every card.", "Vantry",
+                   MbIcon::Information, MbButtons::Ok);
+  return false;
+}
+
 void App::Print() {
-  if (book_.store.root() == kNoCard) return;
+  if (book_.store.root() == kNoCard || !CardsToPrint()) return;
   PrintStyleProc style(print_options);
   if (host_.RunModal("PRINT_STYLE", style) != 1) return;
   host_.PrintPreview(
@@ -889,11 +898,16 @@ void App::Print() {
       });
 }
 
-// A PDF's paper follows the locale unless the dialog names one.
-static PaperSize LocalePaper() { return PaperForLocale(QLocale::system().name().toStdString()); }
+// A PDF's paper follows the locale's paper (LC_PAPER where it is set)
+// unless the dialog names one.
+static PaperSize LocalePaper() {
+  for (const char* variable : {"LC_ALL", "LC_PAPER", "LANG"})
+    if (const char* value = std::getenv(variable); value && *value) return PaperForLocale(value);
+  return PaperForLocale(QLocale::system().name().toStdString());
+}
 
 void App::ExportPdf() {
-  if (book_.store.root() == kNoCard) return;
+  if (book_.store.root() == kNoCard || !CardsToPrint()) return;
   PrintStyleProc style(print_options);
   if (host_.RunModal("PRINT_STYLE", style) != 1) return;
   const std::string stem = book_path.empty() ? "Address Book" : fs::path(book_path).stem().string();
@@ -908,8 +922,18 @@ void App::ExportPdf() {
   if (!ok) host_.MessageBox("The PDF could not be written.\n" + error, "Vantry", MbIcon::Stop, MbButtons::Ok);
 }
 
-bool App::WritePdfFile(const std::string& path, PrintStyle style) {
-  print_options.style = style;
+bool App::WritePdfFile(const std::string& path, std::optional<PrintStyle> style) {
+  if (style) print_options.style = *style;
+  long holder = 0;
+  std::string refusal;
+  if (book_path.empty() || book_.store.root() == kNoCard) refusal = "no book with cards is open";
+  else if (book_.store.FirstVisibleFrom(book_.store.First()) == kNoCard) refusal = "the book shows no card";
+  else if (IsOpenBook(path)) refusal = path + " is the book itself";
+  else if (BookLock::HeldByAnother(path, &holder)) refusal = BookLock::InUseText(path, holder);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "vantry: %s; no PDF was written\n", refusal.c_str());
+    return false;
+  }
   std::string error;
   if (WritePdf(MakePrintJob(LocalePaper()), path, &error)) return true;
   std::fprintf(stderr, "vantry: cannot write %s: %s\n", path.c_str(), error.c_str());

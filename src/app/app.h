@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bookfile/book.h"
@@ -96,7 +97,9 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   PrintOptions print_options;
   // Writes the shown cards as a PDF in `style` (vantry --pdf); false after
   // saying why on standard error.
-  bool WritePdfFile(const std::string& path, PrintStyle style);
+  // Without a style, the one last chosen. Refuses the open book, a book
+  // another Vantry holds, and a book that shows no card.
+  bool WritePdfFile(const std::string& path, std::optional<PrintStyle> style);
   bool ended = false;  // the program has been left (Exit, close, pending exit)
   // View -> Zoom: the binder's size in percent, or following the window.
   int zoom_percent = 100;
@@ -145,6 +148,7 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   void Print();
   void ExportPdf();
   PrintJob MakePrintJob(const PaperSize& paper);
+  bool CardsToPrint();
   bool MergeSibling();
   void WriteSiteCommand(SiteStyle style);
   EditorContext MakeEditorContext();

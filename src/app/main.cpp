@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,13 @@ book); without one it opens the book used last, or the demo book.
 
 Options:
   --screenshot FILE  start as usual, write the main window to FILE (PNG) and quit
-  --pdf FILE --style binder|list|labels
+  --pdf FILE [--style binder|list|labels]
                      open the book as usual, write the cards it shows to FILE
-                     as a PDF (binder pages, a phone list or address labels,
-                     with the label sheet and paper last chosen) and quit
+                     as a PDF (binder pages, a phone list or address labels;
+                     without --style the style last chosen, and always the
+                     label sheet and paper last chosen) and quit; exit status
+                     1 when no book with shown cards could be opened or FILE
+                     could not be written
   -h, --help         show this help
   --version          show the version
 
@@ -57,11 +61,12 @@ int main(int argc, char** argv) {
       continue;
     }
     if (arg == "--pdf" || arg == "--style") {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "vantry: %s needs a value\n", arg.c_str());
+      std::string& value = arg == "--pdf" ? pdf : style_name;
+      if (i + 1 >= argc || !*argv[i + 1] || !value.empty()) {
+        std::fprintf(stderr, "vantry: %s takes one %s\n", arg.c_str(), arg == "--pdf" ? "file name" : "style");
         return 2;
       }
-      (arg == "--pdf" ? pdf : style_name) = argv[++i];
+      value = argv[++i];
       continue;
     }
     if (arg.size() > 1 && arg[0] == '-') {
@@ -75,13 +80,21 @@ int main(int argc, char** argv) {
     book = arg;
   }
 
-  vantry::PrintStyle style = vantry::PrintStyle::kBinder;
-  if (!style_name.empty() && !vantry::PrintStyleByName(style_name, style)) {
-    std::fprintf(stderr, "vantry: --style takes binder, list or labels\n");
-    return 2;
+  std::optional<vantry::PrintStyle> style;
+  if (!style_name.empty()) {
+    vantry::PrintStyle named;
+    if (!vantry::PrintStyleByName(style_name, named)) {
+      std::fprintf(stderr, "vantry: --style takes binder, list or labels\n");
+      return 2;
+    }
+    style = named;
   }
   if (!style_name.empty() && pdf.empty()) {
     std::fputs("vantry: --style goes with --pdf FILE\n", stderr);
+    return 2;
+  }
+  if (!pdf.empty() && !screenshot.empty()) {
+    std::fputs("vantry: --pdf and --screenshot do not go together\n", stderr);
     return 2;
   }
 
@@ -102,12 +115,13 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/vantry/icon.png")));
 
   vantry::QtHost host;
+  host.set_batch(!pdf.empty());
   vantry::AppOptions options;
   options.command_line_book = book;
   options.settings_dir = vantry::SettingsDirectory();
   options.data_dirs = vantry::DefaultDataDirs(QCoreApplication::applicationDirPath().toStdString());
   vantry::App program(host, options);
-  if (!program.StartUp()) return 0;
+  if (!program.StartUp()) return pdf.empty() ? 0 : 1;
 
   if (!pdf.empty()) return program.WritePdfFile(pdf, style) ? 0 : 1;
   if (!screenshot.empty()) {

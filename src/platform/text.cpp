@@ -444,6 +444,15 @@ int lstrcmp(std::string_view a, std::string_view b) {
   return r != 0 ? r : CompareBytes(a, b);
 }
 
+bool IsLetterOrDigit(std::string_view text) {
+  if (text.empty()) return false;
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  std::ptrdiff_t i = 0;
+  UChar32 cp;
+  U8_NEXT(s, i, static_cast<std::ptrdiff_t>(text.size()), cp);
+  return cp >= 0 && u_isalnum(cp);
+}
+
 int ComparePrimary(std::string_view a, std::string_view b) {
   const int r = Collate(CurrentCollation().primary.get(), a, b);
   return r < 0 ? -1 : (r > 0 ? 1 : 0);

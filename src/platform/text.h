@@ -54,6 +54,9 @@ const std::string& CollationLanguage();
 // identical texts compare equal. Returns <0, 0 or >0.
 int lstrcmp(std::string_view a, std::string_view b);
 
+// Whether the character at the start of `text` is a letter or a digit.
+bool IsLetterOrDigit(std::string_view text);
+
 // Compares by base letters only: "émile" and "Emile" are equal.
 int ComparePrimary(std::string_view a, std::string_view b);
 

@@ -51,6 +51,7 @@ void PrintStyleProc::EnableLabelControls(Dialog& d) {
   const bool labels = d.IsChecked(kPrintLabels);
   d.EnableControl(kPrintSheet, labels);
   d.EnableControl(kPrintStart, labels);
+  d.EnableControl(kPrintPaper, !labels);  // a label sheet has its paper
 }
 
 void PrintStyleProc::OnCommand(Dialog& d, int id, Notify) {
@@ -68,8 +69,8 @@ void PrintStyleProc::OnCommand(Dialog& d, int id, Notify) {
       options_.label_sheet = sheet >= 0 ? sheet : 0;
       // A position beyond the sheet starts a fresh one.
       const long start = ParseDecimal(d.GetText(kPrintStart));
-      const int per = LabelSheets()[static_cast<std::size_t>(options_.label_sheet)].PerSheet();
-      options_.label_start = start >= 1 && start <= per ? static_cast<int>(start) - 1 : 0;
+      options_.label_start = LabelSheets()[static_cast<std::size_t>(options_.label_sheet)].Start(
+          start >= 1 && start <= 1000 ? static_cast<int>(start) - 1 : 0);
       const int paper = d.GetCurSel(kPrintPaper);
       options_.paper = paper == 1 ? "A4" : paper == 2 ? "Letter" : "";
       d.End(1);

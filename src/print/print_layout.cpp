@@ -36,9 +36,10 @@ PaperSize PaperForLocale(std::string_view locale) {
 const std::vector<LabelSheet>& LabelSheets() {
   static const std::vector<LabelSheet> sheets = {
       // 2 5/8" x 1" labels, 3/16" side and 1/2" top margins, 1/8" between columns.
-      {"Avery 5160 (Letter, 3 x 10)", kLetter, 3, 10, 4.7625, 12.7, 66.675, 25.4, 69.85, 25.4},
-      {"Avery L7160 (A4, 3 x 7)", kA4, 3, 7, 7.21, 15.15, 63.5, 38.1, 66.04, 38.1},
-      {"3 x 8 (A4, 70 x 37 mm)", kA4, 3, 8, 0.0, 0.5, 70.0, 37.0, 70.0, 37.0},
+      {"Avery 5160 (Letter, 3 x 10)", kLetter, 3, 10, 4.7625, 12.7, 66.675, 25.4, 69.85, 25.4, 2.5},
+      {"Avery L7160 (A4, 3 x 7)", kA4, 3, 7, 7.21, 15.15, 63.5, 38.1, 66.04, 38.1, 2.5},
+      // Edge to edge: the text keeps clear of what a printer cannot reach.
+      {"3 x 8 (A4, 70 x 37 mm)", kA4, 3, 8, 0.0, 0.5, 70.0, 37.0, 70.0, 37.0, 6.0},
   };
   return sheets;
 }
@@ -52,7 +53,7 @@ Rect LabelRect(const LabelSheet& sheet, int index) {
 int LabelPages(const LabelSheet& sheet, int labels, int start) {
   if (labels <= 0) return 0;
   const int per = sheet.PerSheet();
-  return (std::clamp(start, 0, per - 1) + labels + per - 1) / per;
+  return (sheet.Start(start) + labels + per - 1) / per;
 }
 
 std::vector<CardRef> VisibleCards(const CardStore& store) {
@@ -64,16 +65,50 @@ std::vector<CardRef> VisibleCards(const CardStore& store) {
 
 namespace {
 
+// A field on one printed line: blanks at either end gone, line breaks
+// inside it written as ", ".
 std::string Trimmed(std::string_view s) {
   const std::size_t first = s.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1));
+  s = s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\r' && s[i] != '\n') {
+      out += s[i];
+      continue;
+    }
+    while (i + 1 < s.size() && (s[i + 1] == '\r' || s[i + 1] == '\n' || s[i + 1] == ' ')) ++i;
+    out += ", ";
+  }
+  return out;
+}
+
+// The letter a name files under: the base letter of its first letter or
+// digit ("O" for "Öberg", "S" for "ßtraße"), or that character upper-cased
+// in a script without base letters in A-Z.
+std::string Initial(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); i += CharLength(name, i)) {
+    const std::string_view ch = name.substr(i, CharLength(name, i));
+    if (!IsLetterOrDigit(ch)) continue;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+      if (CompareInitial(ch, letter) == 0) return std::string(1, letter);
+    return ToUpper(ch);
+  }
+  return {};
 }
 
 }  // namespace
 
 std::vector<std::string> LabelLines(const CardStore& store, CardRef card, bool work) {
   auto text = [&](int slot) { return Trimmed(store.Text(card, slot)); };
+  static constexpr int kHome[] = {kAddress1, kAddress2, kCity, kState, kZip};
+  static constexpr int kWork[] = {kWorkAdr1, kWorkAdr2, kWorkCity, kWorkState, kWorkZip};
+  auto empty = [&](bool w) {
+    for (const int slot : w ? kWork : kHome)
+      if (!text(slot).empty()) return false;
+    return true;
+  };
+  if (empty(work)) work = !work;  // the address the card has
   std::vector<std::string> lines;
   const std::string first = text(kFirstName), last = text(kLastName);
   lines.push_back(first.empty() ? last : first + " " + last);
@@ -99,11 +134,12 @@ std::vector<PhoneRow> PhoneListRows(const CardStore& store) {
   for (const CardRef c : VisibleCards(store)) {
     PhoneRow row;
     row.card = c;
-    row.name = EntryText(store, c);
-    const std::string first_char(CutChars(Trimmed(row.name), 1));
-    if (rows.empty() || ComparePrimary(first_char, initial) != 0) {
-      initial = first_char;
-      row.heading = ToUpper(first_char);
+    const std::string last = Trimmed(store.Text(c, kLastName)), first = Trimmed(store.Text(c, kFirstName));
+    row.name = last.empty() ? first : first.empty() ? last : last + ", " + first;
+    const std::string letter = Initial(row.name);
+    if (rows.empty() || letter != initial) {
+      initial = letter;
+      row.heading = letter;
     }
     const struct { const char* tag; int slot; } phones[] = {
         {"H", kHomePhone}, {"W", kWorkPhone}, {"C", kCellPhone}, {"F", kFax}};

@@ -40,7 +40,10 @@ struct LabelSheet {
   double left_mm, top_mm;        // the first label's corner
   double width_mm, height_mm;    // one label
   double pitch_x_mm, pitch_y_mm; // from one label to the next
+  double inset_mm;               // from a label's left edge to its text: more where the sheet has no margin
   int PerSheet() const { return columns * rows; }
+  // The first position to use: `start` when the sheet has it, else the first.
+  int Start(int start) const { return start >= 0 && start < PerSheet() ? start : 0; }
 };
 // Avery 5160 (Letter, 3 × 10), Avery L7160 (A4, 3 × 7), 3 × 8 (A4, 70 × 37 mm).
 const std::vector<LabelSheet>& LabelSheets();
@@ -52,16 +55,17 @@ int LabelPages(const LabelSheet& sheet, int labels, int start);
 
 // The lines of a card's postal label: the name ("First Last"), then the
 // street lines and the city line of the home address, or of the work
-// address with `work`. A USA card's city line is "City, State Zip"; an
-// International card keeps its four free lines and puts the postal code
-// on a line of its own. Empty lines are left out; a card with no address
-// gives its name alone.
+// address with `work` (the other one when the chosen one is empty). A USA
+// card's city line is "City, State Zip"; an International card keeps its
+// four free lines and puts the postal code on a line of its own. Empty
+// lines are left out, line breaks inside a field become ", "; a card with
+// no address gives its name alone.
 std::vector<std::string> LabelLines(const CardStore& store, CardRef card, bool work);
 
 // One row of the phone list.
 struct PhoneRow {
   CardRef card;
-  std::string heading;  // the letter of a new initial ("M"), or empty
+  std::string heading;  // the base letter of a new initial ("O" for Öberg), or empty
   std::string name;     // as the name panel lists it
   std::string phones;   // "H 555-0101   W 555-0102   C ...   F ..."
   std::string email;

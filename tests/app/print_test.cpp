@@ -2,6 +2,7 @@
 // size, the names in list order, ink where the first card goes, and labels
 // where the label sheet has them.
 #include <QImage>
+#include <QPrinter>
 #include <QString>
 #include <cstdlib>
 #include <regex>
@@ -10,6 +11,7 @@
 #include "app_fixture.h"
 #include "print/print_dialog.h"
 #include "print/print_layout.h"
+#include "platform/qt/print_pages.h"
 #include "resources/resources.h"
 
 namespace vantry::testing {
@@ -123,7 +125,7 @@ TEST_F(PrintTest, TheBinderPageShowsTheFirstCard) {
 }
 
 // Labels land on the sheet's grid: each label's first word starts at its
-// label's left edge plus the padding, within half a millimetre.
+// label's left edge plus the sheet's inset, within half a millimetre.
 TEST_F(PrintTest, LabelsLandOnTheSheetsGrid) {
   for (int sheet_index = 0; sheet_index < static_cast<int>(LabelSheets().size()); ++sheet_index) {
     const LabelSheet& sheet = LabelSheets()[static_cast<std::size_t>(sheet_index)];
@@ -139,11 +141,49 @@ TEST_F(PrintTest, LabelsLandOnTheSheetsGrid) {
     for (std::size_t i = 0; i < firsts.size(); ++i) {
       const int position = 4 + static_cast<int>(i);
       const Rect label = LabelRect(sheet, position % sheet.PerSheet());
-      EXPECT_NEAR(firsts[i].first, label.x + 2.5, 0.5) << "label " << position;
+      EXPECT_NEAR(firsts[i].first, label.x + sheet.inset_mm, 0.5) << "label " << position;
       EXPECT_GT(firsts[i].second, label.y) << "label " << position;
       EXPECT_LT(firsts[i].second, label.y + label.height) << "label " << position;
     }
   }
+}
+
+// A PDF is never written over the open book, and a book that shows no card
+// gives none.
+TEST_F(PrintTest, ThePdfNeverReplacesABookAndNeedsShownCards) {
+  const std::string before = ReadWholeFile(book).value_or("");
+  EXPECT_FALSE(app->WritePdfFile(book, PrintStyle::kPhoneList));
+  EXPECT_EQ(ReadWholeFile(book).value_or(""), before);
+  for (CardRef c = app->book().store.First(); c != kNoCard; c = app->book().store.Next(c))
+    app->book().store.Card(c).flags = kFlagHidden;
+  EXPECT_FALSE(app->WritePdfFile((dir / "none.pdf").string(), PrintStyle::kPhoneList));
+  EXPECT_FALSE(fs::exists(dir / "none.pdf"));
+  app->OnCommand(kCmdExportPdf);
+  EXPECT_EQ(host.messages.back().text, "No card is shown, so there is nothing to print. Find All shows every card.");
+}
+
+// On a printer the pages start at the paper's corner as in a PDF, whatever
+// margins the printer has.
+TEST_F(PrintTest, APrinterPlacesLabelsAsThePdfDoes) {
+  const LabelSheet& sheet = LabelSheets()[0];
+  app->print_options.style = PrintStyle::kLabels;
+  app->print_options.label_sheet = 0;
+  app->print_options.label_start = 0;
+  const std::string path = (dir / "printer.pdf").string();
+  {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(path));
+    printer.setPageMargins(QMarginsF(6, 6, 6, 6), QPageLayout::Millimeter);
+    printer.setFullPage(true);  // as Print sets it
+    printer.setPageSize(QPageSize(QSizeF(sheet.paper.width_mm, sheet.paper.height_mm), QPageSize::Millimeter));
+    PaintPages(PrintJob{app->book(), app->print_options, app->window().canvas().dc().card_font(), "t", kLetter},
+               printer);
+  }
+  const std::string bbox = Run("pdftotext -bbox '" + path + "' -");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(bbox, m, std::regex("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\"[^>]*>Ann</word>")));
+  EXPECT_NEAR(std::stod(m[1]) * 25.4 / 72, sheet.left_mm + sheet.inset_mm, 0.5);
 }
 
 TEST_F(PrintTest, TheDialogChoosesAndTheChoiceIsKept) {

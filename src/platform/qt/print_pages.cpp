@@ -184,12 +184,12 @@ int PaintLabels(const PrintJob& job, QPagedPaintDevice& device, QPainter& p, con
   const LabelSheet& sheet = sheets[static_cast<std::size_t>(std::clamp(job.options.label_sheet, 0,
                                                                        static_cast<int>(sheets.size()) - 1))];
   const int per = sheet.PerSheet();
-  const int start = std::clamp(job.options.label_start, 0, per - 1);
+  const int start = sheet.Start(job.options.label_start);
   // The work address when the display options show it instead of the home one.
   const auto& display = job.book.settings.display;
   const bool work = display[kShowWorkAddress].shown != 0 && display[kShowHomeAddress].shown == 0;
   const std::vector<CardRef> cards = VisibleCards(store);
-  constexpr double kPaddingMm = 2.5;
+  constexpr double kPaddingMm = 2.5;  // above and below the lines
   p.setPen(Qt::black);
   int page = 1;
   for (std::size_t i = 0; i < cards.size(); ++i) {
@@ -207,7 +207,7 @@ int PaintLabels(const PrintJob& job, QPagedPaintDevice& device, QPainter& p, con
     while (points > 6 && QFontMetricsF(font, &device).height() / u.per_mm * static_cast<double>(lines.size()) > room)
       font.setPointSizeF(points -= 0.5);
     const double line_h = QFontMetricsF(font, &device).height() / u.per_mm;
-    const double width = label.width - 2 * kPaddingMm;
+    const double width = label.width - 2 * sheet.inset_mm;
     double y = label.y + kPaddingMm + std::max(0.0, (room - line_h * static_cast<double>(lines.size())) / 2);
     for (std::size_t k = 0; k < lines.size(); ++k) {
       font.setBold(k == 0);
@@ -216,7 +216,7 @@ int PaintLabels(const PrintJob& job, QPagedPaintDevice& device, QPainter& p, con
       QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
       option.setTextDirection(shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
       option.setWrapMode(QTextOption::NoWrap);
-      p.drawText(QRectF(u(label.x + kPaddingMm), u(y), u(width), u(line_h)), shown, option);
+      p.drawText(QRectF(u(label.x + sheet.inset_mm), u(y), u(width), u(line_h)), shown, option);
       y += line_h;
     }
   }
@@ -246,7 +246,8 @@ int PaintPages(const PrintJob& job, QPagedPaintDevice& device) {
   // The device's page in millimetres: the painter's origin is the paper's corner.
   const QPageLayout layout = device.pageLayout();
   const Units u{device.logicalDpiX() / 25.4};
-  p.translate(-u(layout.margins(QPageLayout::Millimeter).left()), -u(layout.margins(QPageLayout::Millimeter).top()));
+  const QPointF origin = layout.paintRect(QPageLayout::Millimeter).topLeft();  // (0, 0) on a full page
+  p.translate(-u(origin.x()), -u(origin.y()));
   int pages = 0;
   switch (job.options.style) {
     case PrintStyle::kBinder: pages = PaintBinder(job, device, p, u, paper); break;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
+#include <iostream>
 
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_text.h"
@@ -43,6 +44,10 @@ std::string WithDefaultExtension(const std::string& path, const std::string& ext
 MbResult QtHost::MessageBox(std::string_view text, std::string_view caption, MbIcon icon, MbButtons buttons) {
   ++modal_count;
   if (scripted_) return script.MessageBox(text, caption, icon, buttons);
+  if (batch_) {
+    ConsoleHost console(std::cerr);
+    return console.MessageBox(text, caption, icon, buttons);
+  }
   QMessageBox box(owner_);
   box.setWindowTitle(ToQt(caption));
   box.setText(ToQt(text).trimmed());

@@ -28,6 +28,9 @@ class QtHost : public UiHost {
   void set_owner(QWidget* owner) { owner_ = owner; }
   QWidget* owner() const { return owner_; }
   bool scripted() const { return scripted_; }
+  // Batch mode (vantry --pdf): no window may wait for an answer; a message
+  // goes to standard error and takes its default answer.
+  void set_batch(bool batch) { batch_ = batch; }
 
   MbResult MessageBox(std::string_view text, std::string_view caption, MbIcon icon, MbButtons buttons) override;
   void BeginWaitCursor() override;
@@ -73,6 +76,7 @@ class QtHost : public UiHost {
   std::optional<std::string> FileDialog(FileDialogSettings& settings, bool save);
 
   bool scripted_;
+  bool batch_ = false;
   QPointer<QWidget> owner_;
   QPointer<QTextBrowser> help_window_;
 };
