@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <ostream>
 
 #include "bookfile/header_fields.h"
 #include "platform/text.h"
@@ -147,23 +148,64 @@ Json SettingsToJson(BookSettings& settings) {
   return j;
 }
 
+namespace {
+
+Json CardToJson(const CardStore& store, CardRef c) {
+  const CardRecord& rec = store.Card(c);
+  Json fields = Json::object();
+  for (int slot = 0; slot < kLabelledSlots; ++slot) {
+    const std::string_view text = store.Text(c, slot);
+    if (rec.len[slot] > 0 && !text.empty()) fields[std::string(SlotLabel(slot))] = text;
+  }
+  return {{"mode", rec.mode.Get()}, {"flags", rec.flags.Get()}, {"fields", std::move(fields)}};
+}
+
+// `value` as dump(2) prints it inside a document, `depth` levels in: every
+// line after the first indented by two spaces a level. (A JSON text holds
+// no line break of its own, so each one is the printer's.)
+void WriteNested(std::ostream& out, const Json& value, int depth) {
+  const std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
+  const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
+  std::size_t start = 0;
+  for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
+    out.write(text.data() + start, static_cast<std::streamsize>(nl + 1 - start));
+    out << indent;
+    start = nl + 1;
+  }
+  out.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+}
+
+}  // namespace
+
 Json BookToJson(Book& book, std::string_view tag) {
   Json j = Json::object();
   j["tag"] = std::string(tag);
   j["settings"] = SettingsToJson(book.settings);
   Json cards = Json::array();
   const CardStore& store = book.store;
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
-    const CardRecord& rec = store.Card(c);
-    Json fields = Json::object();
-    for (int slot = 0; slot < kLabelledSlots; ++slot) {
-      const std::string_view text = store.Text(c, slot);
-      if (rec.len[slot] > 0 && !text.empty()) fields[std::string(SlotLabel(slot))] = text;
-    }
-    cards.push_back({{"mode", rec.mode.Get()}, {"flags", rec.flags.Get()}, {"fields", std::move(fields)}});
-  }
+  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) cards.push_back(CardToJson(store, c));
   j["cards"] = std::move(cards);
   return j;
+}
+
+void WriteBookJson(Book& book, std::string_view tag, std::ostream& out) {
+  // The document BookToJson(...).dump(2) prints, a card at a time.
+  out << "{\n  \"tag\": ";
+  WriteNested(out, Json(std::string(tag)), 1);
+  out << ",\n  \"settings\": ";
+  WriteNested(out, SettingsToJson(book.settings), 1);
+  out << ",\n  \"cards\": ";
+  const CardStore& store = book.store;
+  if (store.First() == kNoCard) {
+    out << "[]\n}";
+    return;
+  }
+  out << "[";
+  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+    out << (c == store.First() ? "\n    " : ",\n    ");
+    WriteNested(out, CardToJson(store, c), 2);
+  }
+  out << "\n  ]\n}";
 }
 
 bool BookFromJson(Book& book, const nlohmann::json& json, std::string& error) {

@@ -3,6 +3,7 @@
 // slots keyed by field label. Texts are UTF-8.
 #pragma once
 
+#include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@ namespace vantry {
 
 nlohmann::ordered_json SettingsToJson(BookSettings& settings);
 nlohmann::ordered_json BookToJson(Book& book, std::string_view tag);
+// The same document as BookToJson(...).dump(2) prints, written to `out` a
+// card at a time: the book is never held twice. Bytes that are not UTF-8
+// (a damaged book) show as U+FFFD.
+void WriteBookJson(Book& book, std::string_view tag, std::ostream& out);
 
 // Makes a book from its JSON form: settings not given keep their initial
 // values; cards are inserted in name order and get a card key when they have

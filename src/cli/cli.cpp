@@ -302,8 +302,8 @@ bool TakeEncoding(std::vector<std::string>& args, std::optional<TextEncoding>& e
 int Dump(const std::string& path, Io& io) {
   CliBook cli(io.err, io.allow_truncate);
   if (!cli.Open(path, false)) return 1;
-  // A damaged "V002" book can hold bytes that are not UTF-8; JSON shows them as U+FFFD.
-  io.out << BookToJson(cli.book, cli.tag()).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  WriteBookJson(cli.book, cli.tag(), io.out);
+  io.out << '\n';
   return cli.Finish(0);
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cli/book_json.h"
 #include "cli/cli.h"
 #include "cli_fixture.h"
 #include "support/scripts.h"
@@ -175,6 +176,37 @@ TEST_F(UnicodeCliTest, TextImportGuessesTheEncoding) {
     ASSERT_EQ(cards.size(), 1u) << c.bytes;
     EXPECT_EQ(cards.begin()->first, c.last) << c.bytes;
   }
+}
+
+}  // namespace
+}  // namespace vantry
+
+namespace vantry {
+namespace {
+
+// dump writes its JSON a card at a time; the document must be the very one
+// a JSON library prints, for no cards, a few, and texts that are no UTF-8.
+TEST(StreamedDump, PrintsTheLibrarysDocument) {
+  ScriptedHost host;
+  Book book(host);
+  auto same = [&] {
+    std::ostringstream streamed;
+    WriteBookJson(book, "V002", streamed);
+    EXPECT_EQ(streamed.str(), BookToJson(book, "V002").dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+  };
+  same();
+  for (const auto& n : testing::kNamesInScripts) {
+    const CardRef c = book.store.NewCard();
+    book.store.SetText(c, kLastName, n[0]);
+    book.store.SetText(c, kFirstName, n[1]);
+    book.store.SetText(c, kNote, std::string(n[2]) + "\r\n\"quoted\" \\ \t\x01 tab");
+    book.store.InsertPlain(c);
+    same();
+  }
+  const CardRef bad = book.store.NewCard();
+  book.store.SetText(bad, kLastName, "Bad \xC0\xBC\xFF bytes");
+  book.store.InsertPlain(bad);
+  same();
 }
 
 }  // namespace
