@@ -17,7 +17,6 @@ namespace {
 class TextEncoder {
  public:
   explicit TextEncoder(bool legacy) : legacy_(legacy) {}
-  bool legacy() const { return legacy_; }
   std::string_view operator()(std::string_view text) {
     if (!legacy_ || text.empty() || IsAscii(text)) return text;
     std::size_t n = 0;
@@ -65,16 +64,14 @@ class HeaderWriter {
   TextEncoder& encode_;
 };
 
-
 // Cards that reach the file: everything but deleted cards (hidden marks are
 // shown again by the save). Only the deleted bit decides: a card never loses
 // its place in the file for a bit that means nothing.
 bool Saved(const CardRecord& card) { return (card.flags & kFlagDeleted) == 0; }
 
 // Writes one card and takes, in `plan`, what the loader will allocate for it:
-// the record, then each text with its terminating zero.
-// The loader allocates each text as it holds it in memory (UTF-8), whatever
-// the file's encoding, so the plan takes the texts' own sizes.
+// the record, then each text with its terminating zero, as it holds it in
+// memory (UTF-8) whatever the file's encoding.
 void WriteCard(std::string& out, const CardStore& store, CardRef card, std::uint16_t flags, ArenaPlan& plan,
                bool& fits, TextEncoder& encode) {
   const CardRecord& rec = store.Card(card);
@@ -95,10 +92,6 @@ void WriteCard(std::string& out, const CardStore& store, CardRef card, std::uint
   image.mode = rec.mode;
   PackRecord(image, reinterpret_cast<unsigned char*>(out.data() + record));
 }
-
-}  // namespace
-
-namespace {
 
 // The image in one encoding. With `stop_at_loss`, writing stops at the
 // first character Windows-1252 lacks (the result is then of no use).

@@ -27,7 +27,6 @@
 namespace vantry {
 namespace {
 
-
 // ICU objects are opened once; opening a collator costs far more than a comparison.
 struct CaseMapCloser {
   void operator()(UCaseMap* m) const { ucasemap_close(m); }
@@ -166,16 +165,19 @@ void BuildTables(Collation& c) {
     return p != 0 ? p < 0 : cmp(c.collator.get(), x, y) < 0;
   });
   c.rank.assign(kTableLimit, 0);
-  int rank = 0;
+  int rank = 0, variant = 0;
   for (std::size_t i = 0; i < chars.size(); ++i) {
-    if (i == 0 || cmp(c.primary.get(), chars[i - 1], chars[i]) != 0) ++rank;
+    if (i == 0 || cmp(c.primary.get(), chars[i - 1], chars[i]) != 0) {
+      ++rank;
+      variant = 0;
+    } else if (cmp(c.collator.get(), chars[i - 1], chars[i]) != 0) {
+      ++variant;
+    }
     c.rank[chars[i]] = static_cast<std::uint16_t>(rank);
+    // Case within a rank, for ASCII: names of plain ASCII are then decided
+    // without ICU at every level.
+    if (chars[i] < 128) c.variant[chars[i]] = static_cast<std::uint8_t>(variant);
   }
-  // Case within a rank, for ASCII: names of plain ASCII are then decided
-  // without ICU at every level.
-  for (char32_t x = 1; x < 128; ++x)
-    for (char32_t y = 1; y < 128; ++y)
-      if (c.rank[x] != 0 && c.rank[x] == c.rank[y] && cmp(c.collator.get(), y, x) < 0) ++c.variant[x];
   c.table = rank > 0 && rank < 65535;
 }
 
@@ -292,15 +294,14 @@ std::string ValidUtf8(std::string_view text) {
   if (IsUtf8(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = CharLength(text, i);
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i);
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(text.size());
+  for (std::ptrdiff_t i = 0; i < n;) {
+    const std::ptrdiff_t start = i;
     UChar32 cp;
-    U8_NEXT(s, k, static_cast<std::ptrdiff_t>(text.size()), cp);
+    U8_NEXT(s, i, n, cp);
     if (cp < 0) out += "\xEF\xBF\xBD";  // U+FFFD
-    else out.append(text.substr(i, n));
-    i += n;
+    else out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
   }
   return out;
 }
@@ -453,36 +454,49 @@ bool IsLetterOrDigit(std::string_view text) {
   return cp >= 0 && u_isalnum(cp);
 }
 
-int ComparePrimary(std::string_view a, std::string_view b) {
-  const int r = Collate(CurrentCollation().primary.get(), a, b);
+namespace {
+
+// The primary weights of the start of `s`, read from a primary-strength sort
+// key (the weights end at the level separator, byte 1). A few characters
+// cover an expansion such as "Æ".
+std::string PrimaryKey(const UCollator* primary, std::string_view s) {
+  s = CutChars(s, 4);
+  std::array<UChar, 32> u{};
+  int32_t len = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(u.data(), static_cast<int32_t>(u.size()), &len, s.data(), static_cast<int32_t>(s.size()),
+                       0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) len = 0;
+  std::string k(128, '\0');
+  const int32_t n =
+      ucol_getSortKey(primary, u.data(), len, reinterpret_cast<uint8_t*>(k.data()), static_cast<int32_t>(k.size()));
+  k.resize(static_cast<std::size_t>(std::clamp<int32_t>(n, 0, static_cast<int32_t>(k.size()))));
+  // Bytes 0 and 1 never occur in weights: they end the level or the key.
+  const std::size_t end = k.find_first_of(std::string_view("\0\x01", 2));
+  if (end != std::string::npos) k.resize(end);
+  return k;
+}
+
+// How a name's first weights stand to a letter's key: <0, 0 (the name
+// begins with that letter) or >0.
+int CompareToLetter(const std::string& name_key, const std::string& letter_key) {
+  const int r = name_key.compare(0, letter_key.size(), letter_key);
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+}  // namespace
+
 int CompareInitial(std::string_view name, char letter) {
   const UCollator* primary = CurrentCollation().primary.get();
-  // The name's first primary weights against the letter's, read from
-  // primary-strength sort keys (the weights end at the level separator, byte
-  // 1). A few characters of the name cover an expansion such as "Æ".
-  auto key = [&](std::string_view s) {
-    std::array<UChar, 32> u{};
-    int32_t len = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(u.data(), static_cast<int32_t>(u.size()), &len, s.data(), static_cast<int32_t>(s.size()),
-                         0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) len = 0;
-    std::string k(128, '\0');
-    const int32_t n = ucol_getSortKey(primary, u.data(), len, reinterpret_cast<uint8_t*>(k.data()),
-                                      static_cast<int32_t>(k.size()));
-    k.resize(static_cast<std::size_t>(std::clamp<int32_t>(n, 0, static_cast<int32_t>(k.size()))));
-    // Bytes 0 and 1 never occur in weights: they end the level or the key.
-    const std::size_t end = k.find_first_of(std::string_view("\0\x01", 2));
-    if (end != std::string::npos) k.resize(end);
-    return k;
-  };
-  const std::string letter_key = key(std::string_view(&letter, 1));
-  const std::string name_key = key(CutChars(name, 4));
-  const int r = name_key.compare(0, letter_key.size(), letter_key);
-  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  return CompareToLetter(PrimaryKey(primary, name), PrimaryKey(primary, std::string_view(&letter, 1)));
+}
+
+char BaseLetter(std::string_view name) {
+  const UCollator* primary = CurrentCollation().primary.get();
+  const std::string name_key = PrimaryKey(primary, name);
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (CompareToLetter(name_key, PrimaryKey(primary, std::string_view(&letter, 1))) == 0) return letter;
+  return '\0';
 }
 
 }  // namespace vantry

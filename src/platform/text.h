@@ -57,11 +57,11 @@ int lstrcmp(std::string_view a, std::string_view b);
 // Whether the character at the start of `text` is a letter or a digit.
 bool IsLetterOrDigit(std::string_view text);
 
-// Compares by base letters only: "émile" and "Emile" are equal.
-int ComparePrimary(std::string_view a, std::string_view b);
-
 // Compares the first character of `name` with the letter `letter` (A-Z) by
 // base letter only: "łukasz" and "Lukas" both answer 0 for 'L'.
 int CompareInitial(std::string_view name, char letter);
+// The letter A-Z that `name` begins with by base letter ("O" for "Öberg",
+// "S" for "ßtraße"), or '\0' when it begins with none of them.
+char BaseLetter(std::string_view name);
 
 }  // namespace vantry

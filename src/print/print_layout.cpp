@@ -90,9 +90,8 @@ std::string Initial(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); i += CharLength(name, i)) {
     const std::string_view ch = name.substr(i, CharLength(name, i));
     if (!IsLetterOrDigit(ch)) continue;
-    for (char letter = 'A'; letter <= 'Z'; ++letter)
-      if (CompareInitial(ch, letter) == 0) return std::string(1, letter);
-    return ToUpper(ch);
+    const char letter = BaseLetter(ch);
+    return letter ? std::string(1, letter) : ToUpper(ch);
   }
   return {};
 }

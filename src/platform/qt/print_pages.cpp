@@ -68,6 +68,16 @@ struct Units {
   QRectF Rect(const Rect& r) const { return QRectF((*this)(r.x), (*this)(r.y), (*this)(r.width), (*this)(r.height)); }
 };
 
+// One line of text in `box`, cut with "…" to its width, in its own direction.
+void DrawLine(QPainter& p, QPaintDevice& device, const QFont& font, const std::string& text, const QRectF& box) {
+  p.setFont(font);
+  const QString shown = QFontMetricsF(font, &device).elidedText(ToQt(text), Qt::ElideRight, box.width());
+  QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+  option.setTextDirection(shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  option.setWrapMode(QTextOption::NoWrap);
+  p.drawText(box, shown, option);
+}
+
 QFont PointFont(double points, bool bold = false) {
   QFont font(QStringLiteral("Liberation Sans"));
   font.setStyleHint(QFont::SansSerif);
@@ -149,13 +159,8 @@ int PaintPhoneList(const PrintJob& job, QPagedPaintDevice& device, QPainter& p, 
     y = top;
   };
   auto text = [&](const QFont& font, const std::string& s, double h) {
-    p.setFont(font);
     const double x = kMarginMm + column * (column_w + kGutterMm);
-    const QString shown = QFontMetricsF(font, &device).elidedText(ToQt(s), Qt::ElideRight, u(column_w));
-    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
-    option.setTextDirection(shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    option.setWrapMode(QTextOption::NoWrap);
-    p.drawText(QRectF(u(x), u(y), u(column_w), u(h)), shown, option);
+    DrawLine(p, device, font, s, QRectF(u(x), u(y), u(column_w), u(h)));
     y += h;
   };
   p.setPen(Qt::black);
@@ -211,12 +216,7 @@ int PaintLabels(const PrintJob& job, QPagedPaintDevice& device, QPainter& p, con
     double y = label.y + kPaddingMm + std::max(0.0, (room - line_h * static_cast<double>(lines.size())) / 2);
     for (std::size_t k = 0; k < lines.size(); ++k) {
       font.setBold(k == 0);
-      p.setFont(font);
-      const QString shown = QFontMetricsF(font, &device).elidedText(ToQt(lines[k]), Qt::ElideRight, u(width));
-      QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
-      option.setTextDirection(shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-      option.setWrapMode(QTextOption::NoWrap);
-      p.drawText(QRectF(u(label.x + sheet.inset_mm), u(y), u(width), u(line_h)), shown, option);
+      DrawLine(p, device, font, lines[k], QRectF(u(label.x + sheet.inset_mm), u(y), u(width), u(line_h)));
       y += line_h;
     }
   }
