@@ -775,6 +775,11 @@ void App::ImportText() {
     }
   }
   RefreshAfterImport(true);
+  if (result.not_utf8)
+    host_.MessageBox(std::to_string(result.not_utf8) +
+                         " byte sequences of the file are not UTF-8; they show as \"\uFFFD\". Choose Windows-1252 in "
+                         "Set Up to read the file as such.",
+                     "IMPORT", MbIcon::Exclamation, MbButtons::Ok);
 }
 
 // The steps after cards came in from a file: the book is changed (when
@@ -843,6 +848,8 @@ void App::ImportVCard() {
   RefreshAfterImport(result.cards > 0);
   std::string message = std::to_string(result.cards) + (result.cards == 1 ? " card was read." : " cards were read.");
   if (result.skipped) message += "\n" + std::to_string(result.skipped) + " vCards without a name were left out.";
+  if (result.not_utf8)
+    message += "\n" + std::to_string(result.not_utf8) + " byte sequences said to be UTF-8 are none; they show as \"\uFFFD\".";
   if (!result.error.empty()) message += "\n" + result.error;
   host_.MessageBox(message, "Vantry", result.error.empty() ? MbIcon::Information : MbIcon::Exclamation, MbButtons::Ok);
 }

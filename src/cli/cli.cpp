@@ -578,6 +578,9 @@ int Import(std::vector<std::string> args, Io& io) {
   }
   if (!cli.Save(out)) return 1;
   io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " imported\n";
+  if (result.not_utf8)
+    io.err << result.not_utf8 << " byte sequences of " << args[2]
+           << " are not UTF-8 and were read as U+FFFD (--encoding cp1252 reads the file as Windows-1252)\n";
   return cli.Finish(result.stop == ImportStop::kEnd ? 0 : 1);
 }
 
@@ -712,6 +715,7 @@ int VCardImport(const std::vector<std::string>& args, Io& io) {
   const VCardResult result = ImportVCardFile(cli.book, args[2], merge);
   io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " read\n";
   if (result.skipped) io.err << result.skipped << " vCards without a name were left out\n";
+  if (result.not_utf8) io.err << result.not_utf8 << " byte sequences said to be UTF-8 are none and were read as U+FFFD\n";
   if (!result.error.empty()) io.err << "vantry-cli: " << result.error << '\n';
   // A book named with --out is always written, so that a script finds it;
   // the book itself is only written back when something came in.

@@ -290,7 +290,7 @@ std::size_t CharLength(std::string_view text, std::size_t i) {
   return static_cast<std::size_t>(k) - i;
 }
 
-std::string ValidUtf8(std::string_view text) {
+std::string ValidUtf8(std::string_view text, std::size_t* replaced) {
   if (IsUtf8(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
@@ -300,8 +300,12 @@ std::string ValidUtf8(std::string_view text) {
     const std::ptrdiff_t start = i;
     UChar32 cp;
     U8_NEXT(s, i, n, cp);
-    if (cp < 0) out += "\xEF\xBF\xBD";  // U+FFFD
-    else out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    if (cp < 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      if (replaced) ++*replaced;
+    } else {
+      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
   }
   return out;
 }

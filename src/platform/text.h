@@ -22,8 +22,9 @@ std::string_view CutBytes(std::string_view text, std::size_t bytes);
 // Length in bytes of the character that starts at text[i]; an ill-formed
 // sequence counts as one character (at least one byte).
 std::size_t CharLength(std::string_view text, std::size_t i);
-// `text` with every ill-formed sequence replaced by U+FFFD.
-std::string ValidUtf8(std::string_view text);
+// `text` with every ill-formed sequence replaced by U+FFFD; `replaced`
+// counts them.
+std::string ValidUtf8(std::string_view text, std::size_t* replaced = nullptr);
 
 // `bytes` in the character set `charset` (an IANA or common name such as
 // "ISO-8859-2", "Shift_JIS", "UTF-16LE", "KOI8-R") as UTF-8; nothing when

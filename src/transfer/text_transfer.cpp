@@ -112,7 +112,7 @@ std::vector<std::string> SplitImportLine(std::string_view line, const ColumnConf
   return fields;
 }
 
-std::string DecodeText(std::string_view bytes, TextEncoding encoding) {
+std::string DecodeText(std::string_view bytes, TextEncoding encoding, std::size_t* not_utf8) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   const bool bom = bytes.substr(0, 3) == kBom;
   if (encoding == TextEncoding::kGuess)
@@ -120,7 +120,7 @@ std::string DecodeText(std::string_view bytes, TextEncoding encoding) {
   if (encoding == TextEncoding::kCp1252) return Cp1252ToUtf8(bytes);
   if (bom) bytes.remove_prefix(3);
   // What is not UTF-8 in a file said to be is no character.
-  return ValidUtf8(bytes);
+  return ValidUtf8(bytes, not_utf8);
 }
 
 std::optional<TextEncoding> TextEncodingByName(std::string_view name) {
@@ -135,7 +135,7 @@ std::optional<TextEncoding> TextEncodingByName(std::string_view name) {
 ImportResult ImportText(Book& book, std::string_view bytes, const std::function<void(CardRef)>& added,
                         TextEncoding encoding) {
   ImportResult result;
-  const std::string decoded = DecodeText(bytes, encoding);
+  const std::string decoded = DecodeText(bytes, encoding, &result.not_utf8);
   const std::string_view text = decoded;
   BuildSlotMap(book.settings.import_config);
   WaitCursor wait(book.host);

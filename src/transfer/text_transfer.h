@@ -27,8 +27,9 @@ enum class TextEncoding {
   kUtf8,
   kCp1252,
 };
-// The file's text as UTF-8 (a UTF-8 byte-order mark removed).
-std::string DecodeText(std::string_view bytes, TextEncoding encoding);
+// The file's text as UTF-8 (a UTF-8 byte-order mark removed); `not_utf8`
+// counts the sequences of a file read as UTF-8 that are none (now U+FFFD).
+std::string DecodeText(std::string_view bytes, TextEncoding encoding, std::size_t* not_utf8 = nullptr);
 // "utf-8" or "cp1252" (and a few other spellings); nothing for a name it does not know.
 std::optional<TextEncoding> TextEncodingByName(std::string_view name);
 
@@ -36,6 +37,7 @@ struct ImportResult {
   int cards = 0;
   ImportStop stop = ImportStop::kEnd;
   bool was_book = false;  // the file was a book and was appended
+  std::size_t not_utf8 = 0;  // sequences of a file read as UTF-8 that are none, read as U+FFFD
 };
 
 // The split of one line into columns by the configuration.

@@ -132,8 +132,9 @@ class CardText {
     bytes = Unescape(bytes);
     auto cs = p.params.find("CHARSET");
     const std::string charset = cs == p.params.end() || file_decoded_ ? std::string("UTF-8") : Upper(cs->second);
-    return DropControlCharacters(ValidUtf8(ToUtf8(bytes, charset)));
+    return DropControlCharacters(ValidUtf8(ToUtf8(bytes, charset), &not_utf8));
   }
+  std::size_t not_utf8 = 0;
 
  private:
   bool file_decoded_;
@@ -331,6 +332,7 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
     if (store.Card(c).len[kCardKey] <= 0 && !MakeCardKey(store, c, book.settings.card_key_counter)) return false;
     const bool merged = merge ? store.InsertMerging(c) : (store.InsertPlain(c), false);
     ++result.cards;
+    result.not_utf8 += text.not_utf8;
     if (!merged && added) added(c);
     return true;
   };

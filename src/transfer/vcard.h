@@ -16,6 +16,7 @@ namespace vantry {
 struct VCardResult {
   int cards = 0;          // cards read into the book, or written
   int skipped = 0;        // vCards without any name
+  std::size_t not_utf8 = 0;  // sequences said to be UTF-8 that are none, read as U+FFFD
   std::string error;      // what stopped the reading early, or empty
 };
 

@@ -178,6 +178,21 @@ TEST_F(UnicodeCliTest, TextImportGuessesTheEncoding) {
   }
 }
 
+// Bytes that are no UTF-8 in a file read as UTF-8 show as U+FFFD, and the
+// user is told how many.
+TEST_F(UnicodeCliTest, BytesThatAreNoUtf8AreCounted) {
+  Write("empty.json", "{}");
+  ASSERT_EQ(Run({"build", Path("empty.json"), Path("book.vnt")}), 0);
+  ASSERT_EQ(Run({"mapping", Path("book.vnt"), "--set", "Last_Name", "--tab"}), 0);
+  Write("in.txt", "M\xFCller\nSm\xEFth\n");
+  ASSERT_EQ(Run({"import", Path("book.vnt"), Path("in.txt"), "--out", Path("out.vnt"), "--encoding", "utf-8"}), 0);
+  EXPECT_NE(err.str().find("2 byte sequences of"), std::string::npos) << err.str();
+  EXPECT_EQ(Cards(Dump(Path("out.vnt"))).count("M\uFFFDller"), 1u);
+  Write("in.vcf", "BEGIN:VCARD\r\nN;CHARSET=UTF-8:Bad\xC0\xBC;x\r\nEND:VCARD\r\n");
+  ASSERT_EQ(Run({"vcard-import", Path("book.vnt"), Path("in.vcf"), "--out", Path("out.vnt")}), 0);
+  EXPECT_NE(err.str().find("2 byte sequences said to be UTF-8 are none"), std::string::npos) << err.str();
+}
+
 }  // namespace
 }  // namespace vantry
 
