@@ -847,7 +847,13 @@ void App::ImportVCard() {
   }
   RefreshAfterImport(result.cards > 0);
   std::string message = std::to_string(result.cards) + (result.cards == 1 ? " card was read." : " cards were read.");
-  if (result.skipped) message += "\n" + std::to_string(result.skipped) + " vCards without a name were left out.";
+  if (result.skipped)
+    message += "\n" + std::to_string(result.skipped) +
+               (result.skipped == 1 ? " vCard has" : " vCards have") + " no name, organisation or e-mail address and made no card.";
+  if (result.named_from_other)
+    message += "\n" + std::to_string(result.named_from_other) +
+               (result.named_from_other == 1 ? " card had" : " cards had") +
+               " no name and is named by its organisation or e-mail address.";
   if (result.not_utf8)
     message += "\n" + std::to_string(result.not_utf8) + " byte sequences said to be UTF-8 are none; they show as \"\uFFFD\".";
   if (!result.error.empty()) message += "\n" + result.error;

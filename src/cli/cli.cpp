@@ -15,6 +15,7 @@
 #include "cli/book_json.h"
 #include "find/find.h"
 #include "html/html.h"
+#include "transfer/csv_import.h"
 #include "transfer/text_transfer.h"
 #include "transfer/vcard.h"
 #include "platform/ansi.h"
@@ -71,6 +72,26 @@ Commands:
                      --encoding says which. When the import stops early the
                      cards read before are kept and saved, and the exit
                      status is 1.
+  import-csv BOOK FILE [--out NEWBOOK] [--encoding utf-8|cp1252]
+             [--delimiter ,|;|tab] [--no-header] [--map "COLUMN=FIELD,..."]
+             [--dry-run]
+                     Read a CSV file as mail programs and web services write
+                     it (Google, Outlook, Thunderbird, Apple exports, abook,
+                     Vantry's own labels) into BOOK and save BOOK, or NEWBOOK.
+                     The header row's column names decide the fields; a value
+                     with no field of its own becomes a labelled line of the
+                     note. The delimiter (comma, semicolon or tab) and the
+                     encoding are guessed unless given. --map sets the field
+                     of a column named by its header (or its number from 1):
+                     Last_Name, First_Name, Middle_Name, Full_Name,
+                     Organization, Department, Title, E_Mail, Home_Phone,
+                     Work_Phone, Cell_Phone, FAX, Phone (by its type column),
+                     URL, Birth_Day, Note, Categories, Home_Street,
+                     Work_City, Adr_Postal_Code (by type) ..., Note_Line or
+                     Skip. A row with no name, organisation or e-mail makes
+                     no card; such rows are counted and their lines named.
+                     --dry-run writes nothing and prints, as JSON, the
+                     mapping, the counts and the first cards.
   export BOOK FILE [--encoding cp1252|utf-8]
                      Write BOOK's cards to FILE with its stored export layout,
                      in Windows-1252 (the default) or UTF-8. In Windows-1252
@@ -584,6 +605,123 @@ int Import(std::vector<std::string> args, Io& io) {
   return cli.Finish(result.stop == ImportStop::kEnd ? 0 : 1);
 }
 
+// "Name=Field,Other=Field" into pairs; false for an entry without "=".
+bool ParseCsvMap(std::string_view text, std::vector<std::pair<std::string, std::string>>& map) {
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const std::string_view entry = text.substr(0, comma);
+    const std::size_t eq = entry.rfind('=');
+    if (eq == std::string_view::npos) return false;
+    map.emplace_back(Trim(entry.substr(0, eq)), Trim(entry.substr(eq + 1)));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return true;
+}
+
+void WriteCsvDryRun(const CsvResult& r, std::ostream& out) {
+  nlohmann::ordered_json j;
+  j["encoding"] = r.utf8 ? "utf-8" : "windows-1252";
+  j["delimiter"] = r.delimiter == '\t' ? std::string("tab") : std::string(1, r.delimiter);
+  j["header"] = r.header;
+  auto& columns = j["columns"] = nlohmann::ordered_json::array();
+  for (const CsvColumn& c : r.columns) columns.push_back({{"name", c.name}, {"field", CsvTargetName(c)}});
+  j["rows"] = r.rows;
+  j["cards"] = r.cards;
+  j["skipped_lines"] = r.skipped_lines;
+  j["named_from_other"] = r.named_from_other;
+  j["note_values"] = r.note_values;
+  j["not_utf8"] = r.not_utf8;
+  auto& preview = j["preview"] = nlohmann::ordered_json::array();
+  for (const auto& card : r.preview) {
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    for (const auto& [label, text] : card) fields[label] = text;
+    preview.push_back(std::move(fields));
+  }
+  if (!r.error.empty()) j["error"] = r.error;
+  out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+int ImportCsvCommand(std::vector<std::string> args, Io& io) {
+  std::optional<TextEncoding> encoding;
+  if (!TakeEncoding(args, encoding, io.err)) return 2;
+  CsvOptions options;
+  options.encoding = encoding.value_or(TextEncoding::kGuess);
+  bool dry_run = false;
+  std::vector<std::string> rest = {args[0], args[1], args[2]};
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--dry-run") {
+      dry_run = true;
+    } else if (a == "--no-header") {
+      options.header = false;
+    } else if (a == "--delimiter" && i + 1 < args.size()) {
+      const std::string& d = args[++i];
+      if (d == "tab" || d == "\t") options.delimiter = '\t';
+      else if (d == "," || d == ";" || d == "|" || d == "comma" || d == "semicolon")
+        options.delimiter = d == "comma" ? ',' : d == "semicolon" ? ';' : d[0];
+      else {
+        io.err << "vantry-cli: import-csv: --delimiter takes , ; | or tab\n";
+        return 2;
+      }
+    } else if (a == "--map" && i + 1 < args.size()) {
+      if (!ParseCsvMap(args[++i], options.map)) {
+        io.err << "vantry-cli: import-csv: --map takes \"Column Name=Field,...\"\n";
+        return 2;
+      }
+    } else {
+      rest.push_back(a);
+    }
+  }
+  for (const auto& [column, field] : options.map) {
+    CsvColumn probe;
+    if (!SetCsvTarget(probe, field)) {
+      io.err << "vantry-cli: import-csv: '" << field << "' is no field a column can fill; see vantry-cli --help\n";
+      return 2;
+    }
+  }
+  std::string out;
+  if (!OutputPath(rest, out, io.err)) return 2;
+  if (!Readable(args[2], io.err)) return 1;
+  CliBook cli(io.err, io.allow_truncate);
+  cli.AddInput(args[2]);
+  if (!cli.Open(args[1], !dry_run && InPlace(out, args[1]))) return 1;
+  if (!dry_run && !cli.CheckOutput(out, true)) return 1;
+  options.preview_rows = dry_run ? 5 : 0;
+  const CsvResult result = ImportCsvFile(cli.book, args[2], options);
+  if (dry_run) {
+    WriteCsvDryRun(result, io.out);
+    return cli.Finish(result.error.empty() ? 0 : 1);
+  }
+  if (result.rows == 0 && !result.error.empty()) {
+    io.err << "vantry-cli: " << args[2] << ": " << result.error << '\n';
+    return 1;
+  }
+  if (!cli.Save(out)) return 1;
+  io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " imported from " << result.rows
+         << (result.rows == 1 ? " row\n" : " rows\n");
+  if (!result.skipped_lines.empty()) {
+    io.err << result.skipped_lines.size() << (result.skipped_lines.size() == 1 ? " row" : " rows")
+           << " with no name, organisation or e-mail address made no card; line";
+    if (result.skipped_lines.size() > 1) io.err << 's';
+    for (std::size_t i = 0; i < result.skipped_lines.size() && i < 20; ++i)
+      io.err << (i ? ", " : " ") << result.skipped_lines[i];
+    io.err << (result.skipped_lines.size() > 20 ? " ...\n" : "\n");
+  }
+  if (result.named_from_other)
+    io.err << result.named_from_other << (result.named_from_other == 1 ? " card" : " cards")
+           << " had no name and are named by their organisation or e-mail address\n";
+  if (result.note_values)
+    io.err << result.note_values
+           << (result.note_values == 1 ? " value with no field of its own went into a note as a labelled line\n"
+                                       : " values with no field of their own went into notes as labelled lines\n");
+  if (result.not_utf8)
+    io.err << result.not_utf8 << " byte sequences of " << args[2]
+           << " are not UTF-8 and were read as U+FFFD (--encoding cp1252 reads the file as Windows-1252)\n";
+  if (!result.error.empty()) io.err << "vantry-cli: " << result.error << '\n';
+  return cli.Finish(result.error.empty() ? 0 : 1);
+}
+
 int Export(std::vector<std::string> args, Io& io) {
   std::optional<TextEncoding> encoding;
   if (!TakeEncoding(args, encoding, io.err)) return 2;
@@ -714,7 +852,12 @@ int VCardImport(const std::vector<std::string>& args, Io& io) {
   if (!cli.CheckOutput(out, true)) return 1;
   const VCardResult result = ImportVCardFile(cli.book, args[2], merge);
   io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " read\n";
-  if (result.skipped) io.err << result.skipped << " vCards without a name were left out\n";
+  if (result.skipped)
+    io.err << result.skipped << (result.skipped == 1 ? " vCard" : " vCards")
+           << " with no name, organisation or e-mail address made no card\n";
+  if (result.named_from_other)
+    io.err << result.named_from_other << (result.named_from_other == 1 ? " card" : " cards")
+           << " had no name and are named by their organisation or e-mail address\n";
   if (result.not_utf8) io.err << result.not_utf8 << " byte sequences said to be UTF-8 are none and were read as U+FFFD\n";
   if (!result.error.empty()) io.err << "vantry-cli: " << result.error << '\n';
   // A book named with --out is always written, so that a script finds it;
@@ -761,6 +904,13 @@ int Dispatch(const std::vector<std::string>& args, Io& io) {
       return 2;
     }
     return command == "import" ? Import(args, io) : Merge(args, io);
+  }
+  if (command == "import-csv") {
+    if (args.size() < 3) {
+      err << "vantry-cli: import-csv takes a book and a file; see vantry-cli --help\n";
+      return 2;
+    }
+    return ImportCsvCommand(args, io);
   }
   if (command == "export") return Export(args, io);
   if (command == "vcard-import") {

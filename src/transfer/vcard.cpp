@@ -7,6 +7,7 @@
 #include "platform/ansi.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "transfer/card_draft.h"
 
 namespace vantry {
 namespace {
@@ -107,7 +108,12 @@ std::optional<Property> ParseLine(std::string_view line) {
   p.name = name;
   for (std::size_t i = 1; i < head.size(); ++i) {
     const std::size_t eq = head[i].find('=');
-    const std::string key = eq == std::string::npos ? "TYPE" : Upper(head[i].substr(0, eq));
+    std::string key = eq == std::string::npos ? "TYPE" : Upper(head[i].substr(0, eq));
+    // vCard 2.1 names an encoding bare: "NOTE;QUOTED-PRINTABLE:..."
+    if (eq == std::string::npos) {
+      const std::string bare = Upper(head[i]);
+      if (bare == "QUOTED-PRINTABLE" || bare == "BASE64" || bare == "8BIT" || bare == "7BIT") key = "ENCODING";
+    }
     const std::string value = eq == std::string::npos ? head[i] : head[i].substr(eq + 1);
     std::string& slot = p.params[key];
     if (!slot.empty()) slot += ',';
@@ -151,100 +157,75 @@ class CardText {
   }
 };
 
-// Everything one vCard fills in, before it becomes a card.
-struct Draft {
-  std::map<int, std::string> slots;
-  std::vector<std::string> note_lines;  // what has no slot of its own
-  std::string full_name, organisation;
-  int mode = -1;
-  void Put(int slot, const std::string& text, const std::string& label) {
-    if (text.empty()) return;
-    std::string& s = slots[slot];
-    if (s.empty()) s = text;
-    else note_lines.push_back(label + ": " + text);
-  }
-};
-
-std::pair<std::string, std::string> SplitFirstLine(const std::string& text) {
-  const std::size_t nl = text.find('\n');
-  if (nl == std::string::npos) return {text, ""};
-  std::string rest = text.substr(nl + 1);
-  std::replace(rest.begin(), rest.end(), '\n', ',');
-  return {text.substr(0, nl), rest};
+// The text parts of a structured value (N, ADR, ORG), decoded.
+std::vector<std::string> Parts(const Property& p, CardText& text, std::size_t at_least) {
+  std::vector<std::string> parts;
+  for (const std::string& part : SplitEscaped(p.value, ';')) parts.push_back(text(p, part));
+  if (parts.size() < at_least) parts.resize(at_least);
+  return parts;
 }
 
-std::string ToCrLf(const std::string& text) {
+// A list value (CATEGORIES, NICKNAME) as one line.
+std::string ListText(const Property& p, CardText& text) {
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (text[i] == '\n') out += "\r\n";
-    else out += text[i];
+  for (const std::string& item : SplitEscaped(p.value, ',')) {
+    const std::string one = text(p, item);
+    if (one.empty()) continue;
+    if (!out.empty()) out += ", ";
+    out += one;
   }
   return out;
 }
 
-void ReadProperty(const Property& p, Draft& d, CardText& text) {
+void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
   const std::string& n = p.name;
   if (n == "N") {
-    const auto parts = SplitEscaped(p.value, ';');
-    d.slots[kLastName] = text(p, parts[0]);
-    std::string first = parts.size() > 1 ? text(p, parts[1]) : "";
-    if (parts.size() > 2) {
-      const std::string middle = text(p, parts[2]);
-      if (!middle.empty()) first += (first.empty() ? "" : " ") + middle;
-    }
+    const auto parts = Parts(p, text, 3);
+    d.slots[kLastName] = parts[0];
+    std::string first = parts[1];
+    if (!parts[2].empty()) first += (first.empty() ? "" : " ") + parts[2];
     d.slots[kFirstName] = first;
   } else if (n == "FN") {
     d.full_name = text(p, p.value);
   } else if (n == "ORG") {
-    d.organisation = text(p, SplitEscaped(p.value, ';')[0]);
+    const auto parts = Parts(p, text, 1);
+    if (!d.organisation.empty()) {
+      d.NoteLine(kOrganizationLabel, parts[0]);
+      return;
+    }
+    d.organisation = parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i)
+      if (!parts[i].empty()) d.department += (d.department.empty() ? "" : ", ") + parts[i];
   } else if (n == "TITLE") {
     d.Put(kTitle, text(p, p.value), "Title");
   } else if (n == "ADR") {
-    auto parts = SplitEscaped(p.value, ';');
-    parts.resize(7);
-    std::vector<std::string> a;
-    for (const auto& part : parts) a.push_back(text(p, part));
-    const bool work = p.Type("WORK");
-    const int line1 = work ? kWorkAdr1 : kAddress1, line2 = work ? kWorkAdr2 : kAddress2;
-    const int line3 = work ? kWorkCity : kCity, line4 = work ? kWorkState : kState, zip = work ? kWorkZip : kZip;
-    if (d.slots.count(line1) || d.slots.count(line3)) {  // a second address of the same kind
-      std::string all;
-      for (const auto& part : a)
-        if (!part.empty()) all += (all.empty() ? "" : ", ") + part;
-      d.note_lines.push_back(std::string(work ? "Work address" : "Address") + ": " + all);
-      return;
-    }
-    auto [street1, street2] = SplitFirstLine(a[2]);
-    if (street2.empty() && !a[1].empty()) street2 = a[1];
-    d.slots[line1] = street1;
-    d.slots[line2] = street2;
-    if (d.mode == 0) {  // four free lines
-      auto [l3, l4] = SplitFirstLine(a[3]);
-      d.slots[line3] = l3;
-      d.slots[line4] = l4;
-    } else {
-      d.slots[line3] = a[3];
-      d.slots[line4] = a[4];
-    }
-    d.slots[zip] = a[5];
-    if (!a[6].empty()) d.note_lines.push_back(std::string(work ? "Work country" : "Country") + ": " + a[6]);
+    const auto a = Parts(p, text, 7);
+    d.PutAddress(p.Type("WORK") ? AddressKind::kWork : AddressKind::kHome,
+                 AddressParts{a[0], a[1], a[2], a[3], a[4], a[5], a[6]});
   } else if (n == "TEL") {
     std::string number = text(p, p.value);
     if (number.rfind("tel:", 0) == 0) number.erase(0, 4);  // vCard 4.0 numbers as URIs
     if (p.Type("FAX")) d.Put(kFax, number, "Fax");
     else if (p.Type("CELL") || p.Type("MOBILE") || p.Type("IPHONE")) d.Put(kCellPhone, number, "Cell");
-    else if (p.Type("PAGER") || p.Type("TEXT") || p.Type("VIDEO") || p.Type("MAIN")) d.note_lines.push_back("Phone: " + number);
+    else if (p.Type("PAGER") || p.Type("TEXT") || p.Type("VIDEO") || p.Type("MAIN")) d.NoteLine("Phone", number);
     else if (p.Type("WORK")) d.Put(kWorkPhone, number, "Work phone");
     else d.Put(kHomePhone, number, "Home phone");
   } else if (n == "EMAIL") {
-    d.Put(kEmail, text(p, p.value), "E-mail");
+    std::string address = text(p, p.value);
+    if (address.rfind("mailto:", 0) == 0) address.erase(0, 7);
+    d.AddEmail(address);
   } else if (n == "URL") {
     d.Put(kUrl, text(p, p.value), "Web");
   } else if (n == "BDAY" || n == "X-VANTRY-BIRTHDAY") {
-    d.slots[kBirthDay] = text(p, p.value);
+    d.Put(kBirthDay, text(p, p.value), "Birthday");
   } else if (n == "NOTE") {
-    d.slots[kNote] = ToCrLf(text(p, p.value));
+    d.AppendNote(text(p, p.value));
+  } else if (n == "NICKNAME") {
+    d.NoteLine("Nickname", ListText(p, text));
+  } else if (n == "CATEGORIES") {
+    d.NoteLine(kCategoriesLabel, ListText(p, text));
+  } else if (n == "LABEL") {
+    d.NoteLine(p.Type("WORK") ? "Work label" : "Label", text(p, p.value));
   } else if (n == "X-VANTRY-ID") {
     d.slots[kIdNumber] = text(p, p.value);
   } else if (n == "X-VANTRY-FLAGS") {
@@ -282,23 +263,29 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
   input = FromUtf16(input, converted);
   if (input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
 
-  // Physical lines, CRLF or LF; then unfolded (and quoted-printable soft breaks joined).
+  // Physical lines, unfolded, with quoted-printable soft breaks joined. A
+  // line ends at LF, CR LF, a lone CR, or CR CR LF as one phone writes it.
   std::vector<std::string> lines;
+  bool quoted_printable = false;  // the logical line so far is quoted-printable
   std::size_t pos = 0;
   while (pos < input.size()) {
-    std::size_t end = input.find('\n', pos);
-    std::string_view line = input.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-    pos = end == std::string_view::npos ? input.size() : end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t end = std::min(input.find_first_of("\r\n", pos), input.size());
+    const std::string_view line = input.substr(pos, end - pos);
+    pos = end;
+    while (pos < input.size() && input[pos] == '\r') ++pos;
+    if (pos < input.size() && input[pos] == '\n') ++pos;
+    // (a stray "=" before END:VCARD does not swallow the card's end)
+    const bool soft_break = quoted_printable && !lines.empty() && !lines.back().empty() &&
+                            lines.back().back() == '=' && Upper(line) != "END:VCARD";
+    if (soft_break) lines.back().pop_back();
     if (!lines.empty() && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
       lines.back() += line.substr(1);
-    } else if (!lines.empty() && !lines.back().empty() && lines.back().back() == '=' &&
-               Upper(lines.back()).find("QUOTED-PRINTABLE") != std::string::npos &&
-               Upper(lines.back()).find("QUOTED-PRINTABLE") < lines.back().find(':')) {
-      lines.back().pop_back();  // a soft line break
+    } else if (soft_break) {
       lines.back() += line;
     } else {
       lines.emplace_back(line);
+      const std::size_t colon = line.find(':');
+      quoted_printable = Upper(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
     }
   }
 
@@ -306,34 +293,21 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
   std::vector<Property> card;
   auto finish = [&] {
     // The layout comes first: it decides how the address parts are read.
-    Draft d;
+    CardDraft d;
     for (const Property& p : card)
       if (p.name == "X-VANTRY-LAYOUT") d.mode = Upper(p.value).rfind("INTERNATIONAL", 0) == 0 ? 0 : 1;
     CardText text(!converted.empty());
     for (const Property& p : card) ReadProperty(p, d, text);
-    std::string& last = d.slots[kLastName];
-    if (last.empty()) last = !d.organisation.empty() ? d.organisation : d.full_name;
-    else if (!d.organisation.empty()) d.note_lines.push_back("Organization: " + d.organisation);
-    if (last.empty()) {
+    const CommitResult stored = CommitDraft(book, d, merge);
+    if (stored.out_of_memory) return false;
+    if (!stored.stored) {
       ++result.skipped;
       return true;
     }
-    if (!d.note_lines.empty()) {
-      std::string& note = d.slots[kNote];
-      for (const std::string& l : d.note_lines) note += (note.empty() ? "" : "\r\n") + l;
-    }
-    CardStore& store = book.store;
-    const CardRef c = store.NewCard();
-    if (c == kNoCard) return false;
-    for (const auto& [slot, value] : d.slots)
-      if (!store.SetText(c, slot, value)) return false;
-    if (store.Card(c).len[kFirstName] <= 0 && !store.SetText(c, kFirstName, " ")) return false;
-    store.Card(c).mode = static_cast<std::int16_t>(d.mode == 0 ? 0 : 1);
-    if (store.Card(c).len[kCardKey] <= 0 && !MakeCardKey(store, c, book.settings.card_key_counter)) return false;
-    const bool merged = merge ? store.InsertMerging(c) : (store.InsertPlain(c), false);
     ++result.cards;
+    if (stored.source == NameSource::kOrganisation || stored.source == NameSource::kEmail) ++result.named_from_other;
     result.not_utf8 += text.not_utf8;
-    if (!merged && added) added(c);
+    if (!stored.merged && added) added(stored.card);
     return true;
   };
 
@@ -434,6 +408,10 @@ std::string ExportVCards(const Book& book, int* count) {
     AppendFolded(out, "VERSION:3.0");
     AppendFolded(out, "N:" + Escape(t(kLastName)) + ";" + Escape(first) + ";;;");
     AppendFolded(out, "FN:" + Escape(first.empty() ? t(kLastName) : first + " " + t(kLastName)));
+    std::string note = t(kNote);
+    const NoteProperties props = TakeNoteProperties(note);
+    if (!props.organisation.empty())
+      AppendFolded(out, "ORG:" + Escape(props.organisation) + (props.department.empty() ? "" : ";" + Escape(props.department)));
     line("TITLE", Escape(t(kTitle)));
     auto address = [&](const char* type, int l1, int l2, int l3, int l4, int zip) {
       std::string street = t(l2).empty() ? t(l1) : t(l1) + "\n" + t(l2);
@@ -452,7 +430,12 @@ std::string ExportVCards(const Book& book, int* count) {
     line("URL", Escape(t(kUrl)));
     if (IsIsoDate(t(kBirthDay))) line("BDAY", t(kBirthDay));
     else line("X-VANTRY-BIRTHDAY", Escape(t(kBirthDay)));
-    line("NOTE", Escape(t(kNote)));
+    line("NOTE", Escape(note));
+    if (!props.categories.empty()) {
+      std::string list;
+      for (const std::string& c : props.categories) list += (list.empty() ? "" : ",") + Escape(c);
+      AppendFolded(out, "CATEGORIES:" + list);
+    }
     line("X-VANTRY-ID", Escape(t(kIdNumber)));
     line("X-VANTRY-FLAGS", Escape(t(kFlags)));
     line("X-VANTRY-ENTRY-DATE", Escape(t(kEntryDate)));

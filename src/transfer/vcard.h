@@ -15,7 +15,8 @@ namespace vantry {
 
 struct VCardResult {
   int cards = 0;          // cards read into the book, or written
-  int skipped = 0;        // vCards without any name
+  int skipped = 0;        // vCards with no name, organisation or e-mail address
+  int named_from_other = 0;  // cards with no name, named from their organisation or e-mail address
   std::size_t not_utf8 = 0;  // sequences said to be UTF-8 that are none, read as U+FFFD
   std::string error;      // what stopped the reading early, or empty
 };

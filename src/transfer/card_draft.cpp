@@ -1,0 +1,240 @@
+#include "transfer/card_draft.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/text.h"
+
+namespace vantry {
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string> Lines(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = TrimBlanks(text.substr(start, end - start));
+    if (!line.empty()) out.emplace_back(line);
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (const std::string& p : parts) {
+    if (p.empty()) continue;
+    if (!out.empty()) out += separator;
+    out += p;
+  }
+  return out;
+}
+
+// A post-office box given as a bare number reads as one on the envelope.
+std::string PoBoxLine(std::string_view box) {
+  box = TrimBlanks(box);
+  if (box.empty()) return {};
+  const bool number = std::all_of(box.begin(), box.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+  return number ? "PO Box " + std::string(box) : std::string(box);
+}
+
+}  // namespace
+
+bool AddressParts::Empty() const {
+  return po_box.empty() && extended.empty() && street.empty() && city.empty() && region.empty() &&
+         postal_code.empty() && country.empty();
+}
+
+void CardDraft::Put(int slot, std::string_view text, std::string_view label) {
+  if (text.empty()) return;
+  std::string& s = slots[slot];
+  if (s.empty()) s = text;
+  else if (s != text) NoteLine(label, text);
+}
+
+void CardDraft::NoteLine(std::string_view label, std::string_view text) {
+  if (text.empty()) return;
+  std::string line(label);
+  line += ": ";
+  // A note line is one line: breaks inside the value become ", ".
+  const std::vector<std::string> parts = Lines(text);
+  line += parts.empty() ? std::string(text) : Joined(parts, ", ");
+  note_lines.push_back(std::move(line));
+}
+
+void CardDraft::AppendNote(std::string_view text) {
+  if (text.empty()) return;
+  std::string crlf;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n' || text[i] == '\r') crlf += "\r\n";
+    else crlf += text[i];
+  }
+  std::string& note = slots[kNote];
+  if (!note.empty()) note += "\r\n";
+  note += crlf;
+}
+
+void CardDraft::AddEmail(std::string_view address) {
+  address = TrimBlanks(address);
+  if (address.empty() || std::find(emails.begin(), emails.end(), address) != emails.end()) return;
+  emails.emplace_back(address);
+  Put(kEmail, address, "E-mail");
+}
+
+void CardDraft::PutAddress(AddressKind kind, const AddressParts& a) {
+  if (a.Empty()) return;
+  const bool work = kind == AddressKind::kWork;
+  const int line1 = work ? kWorkAdr1 : kAddress1, line2 = work ? kWorkAdr2 : kAddress2;
+  const int line3 = work ? kWorkCity : kCity, line4 = work ? kWorkState : kState, zip = work ? kWorkZip : kZip;
+  const bool taken = slots.count(line1) || slots.count(line2) || slots.count(line3) || slots.count(line4) ||
+                     slots.count(zip);
+  if (taken || (kind == AddressKind::kOther && (slots.count(kAddress1) || slots.count(kCity)))) {
+    const std::vector<std::string> all = {a.po_box.empty() ? "" : PoBoxLine(a.po_box), a.extended, a.street,
+                                          a.city, a.region, a.postal_code, a.country};
+    std::vector<std::string> flat;
+    for (const std::string& part : all) flat.push_back(Joined(Lines(part), ", "));
+    NoteLine(work ? "Work address" : kind == AddressKind::kOther ? "Other address" : "Address", Joined(flat, ", "));
+    return;
+  }
+  // The street's lines, then the extended address and the post-office box.
+  std::vector<std::string> lines = Lines(a.street);
+  for (const std::string& extra : Lines(a.extended)) lines.push_back(extra);
+  if (const std::string box = PoBoxLine(a.po_box); !box.empty()) lines.push_back(box);
+  slots[line1] = lines.empty() ? "" : lines[0];
+  slots[line2] = lines.size() > 1 ? Joined(std::vector<std::string>(lines.begin() + 1, lines.end()), ", ") : "";
+  if (mode == 0) {  // four free lines: the town's lines, the region after them
+    std::vector<std::string> town = Lines(a.city);
+    if (!a.region.empty()) town.push_back(a.region);
+    slots[line3] = town.empty() ? "" : town[0];
+    slots[line4] = town.size() > 1 ? Joined(std::vector<std::string>(town.begin() + 1, town.end()), ", ") : "";
+  } else {
+    slots[line3] = Joined(Lines(a.city), ", ");
+    slots[line4] = a.region;
+  }
+  slots[zip] = a.postal_code;
+  NoteLine(work ? "Work country" : "Country", a.country);
+}
+
+bool CardDraft::Empty() const {
+  for (const auto& [slot, text] : slots)
+    if (!text.empty()) return false;
+  return note_lines.empty() && full_name.empty() && organisation.empty() && emails.empty();
+}
+
+std::pair<std::string, std::string> SplitFullName(std::string_view name) {
+  name = TrimBlanks(name);
+  if (const std::size_t comma = name.find(','); comma != std::string_view::npos)
+    return {std::string(TrimBlanks(name.substr(0, comma))), std::string(TrimBlanks(name.substr(comma + 1)))};
+  const std::size_t space = name.find_last_of(' ');
+  if (space == std::string_view::npos) return {std::string(name), ""};
+  return {std::string(name.substr(space + 1)), std::string(TrimBlanks(name.substr(0, space)))};
+}
+
+CommitResult CommitDraft(Book& book, CardDraft& d, bool merge) {
+  CommitResult result;
+  std::string& last = d.slots[kLastName];
+  std::string& first = d.slots[kFirstName];
+  if (!last.empty()) {
+    result.source = NameSource::kName;
+  } else if (!first.empty() && first != " ") {  // only a first name: that is the name
+    last = first;
+    first.clear();
+    result.source = NameSource::kName;
+  } else if (!d.organisation.empty()) {
+    last = d.organisation;
+    d.organisation.clear();
+    d.department.clear();  // the card is the organisation's own
+    result.source = NameSource::kOrganisation;
+  } else if (!d.full_name.empty()) {
+    auto [family, given] = SplitFullName(d.full_name);
+    last = family;
+    first = given;
+    result.source = NameSource::kName;
+  } else if (!d.emails.empty()) {
+    last = d.emails.front();
+    result.source = NameSource::kEmail;
+  } else {
+    return result;
+  }
+  if (!d.organisation.empty() && d.organisation != last) {
+    d.note_lines.push_back(std::string(kOrganizationLabel) + ": " + d.organisation);
+    d.organisation.clear();
+  }
+  d.NoteLine(kDepartmentLabel, d.department);
+  if (!d.note_lines.empty()) {
+    std::string& note = d.slots[kNote];
+    for (const std::string& l : d.note_lines) note += (note.empty() ? "" : "\r\n") + l;
+  }
+  CardStore& store = book.store;
+  const CardRef c = store.NewCard();
+  result.out_of_memory = true;
+  if (c == kNoCard) return result;
+  for (const auto& [slot, value] : d.slots)
+    if (!store.SetText(c, slot, value)) return result;
+  if (store.Card(c).len[kFirstName] <= 0 && !store.SetText(c, kFirstName, " ")) return result;
+  store.Card(c).mode = static_cast<std::int16_t>(d.mode == 0 ? 0 : 1);
+  if (store.Card(c).len[kCardKey] <= 0 && !MakeCardKey(store, c, book.settings.card_key_counter)) return result;
+  result.out_of_memory = false;
+  result.merged = merge ? store.InsertMerging(c) : (store.InsertPlain(c), false);
+  result.stored = true;
+  result.card = c;
+  return result;
+}
+
+NoteProperties TakeNoteProperties(std::string& note) {
+  NoteProperties found;
+  std::vector<std::string_view> kept;
+  const std::string text = note;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = std::string_view(text).substr(start, end - start);
+    start = end + 2;
+    auto value = [&](std::string_view label) -> std::optional<std::string_view> {
+      if (line.size() > label.size() + 2 && line.substr(0, label.size()) == label &&
+          line.substr(label.size(), 2) == ": ")
+        return line.substr(label.size() + 2);
+      return std::nullopt;
+    };
+    if (auto org = value(kOrganizationLabel); org && found.organisation.empty()) {
+      found.organisation = *org;
+    } else if (auto dept = value(kDepartmentLabel); dept && found.department.empty()) {
+      found.department = *dept;
+    } else if (auto cats = value(kCategoriesLabel); cats && found.categories.empty()) {
+      std::string_view rest = *cats;
+      while (!rest.empty()) {
+        const std::size_t comma = rest.find(", ");
+        if (comma != 0) found.categories.emplace_back(rest.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 2);
+      }
+    } else {
+      kept.push_back(line);
+    }
+  }
+  // A department belongs to an organisation; without one it stays a line.
+  std::string department_line;
+  if (found.organisation.empty() && !found.department.empty()) {
+    department_line = std::string(kDepartmentLabel) + ": " + found.department;
+    kept.push_back(department_line);
+    found.department.clear();
+  }
+  note.clear();
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (i) note += "\r\n";
+    note += kept[i];
+  }
+  return found;
+}
+
+}  // namespace vantry

@@ -1,0 +1,81 @@
+// What one contact read from another program's file fills in, before it
+// becomes a card: shared by the vCard and the CSV import, so that both put
+// a value where the other would and keep what has no slot of its own as a
+// labelled line of the note.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bookfile/book.h"
+
+namespace vantry {
+
+// The parts of one postal address, as vCard's ADR orders them.
+struct AddressParts {
+  std::string po_box, extended, street, city, region, postal_code, country;
+  bool Empty() const;
+};
+
+enum class AddressKind { kHome, kWork, kOther };
+
+// Note labels that the vCard export turns back into their own properties.
+inline constexpr std::string_view kOrganizationLabel = "Organization";
+inline constexpr std::string_view kDepartmentLabel = "Department";
+inline constexpr std::string_view kCategoriesLabel = "Categories";
+
+class CardDraft {
+ public:
+  std::map<int, std::string> slots;
+  std::vector<std::string> note_lines;  // "Label: value", after the note itself
+  std::string full_name;                // a name given whole ("Jane Doe", "Doe, Jane")
+  std::string organisation, department;
+  std::vector<std::string> emails;      // every address, in file order
+  int mode = -1;                        // 1 USA, 0 International; -1 not said (USA)
+
+  // Fills `slot`, or adds "label: text" to the note when it is taken.
+  void Put(int slot, std::string_view text, std::string_view label);
+  // Adds "label: text" to the note (nothing for an empty text).
+  void NoteLine(std::string_view label, std::string_view text);
+  // Adds a text of the note itself (line breaks become CR LF).
+  void AppendNote(std::string_view text);
+  void AddEmail(std::string_view address);
+  // Puts an address into the home or work lines (the first of its kind), or
+  // as one note line.
+  void PutAddress(AddressKind kind, const AddressParts& parts);
+  // Whether anything at all was filled in.
+  bool Empty() const;
+};
+
+// How a card's Last_Name was found.
+enum class NameSource { kName, kOrganisation, kEmail, kNone };
+
+struct CommitResult {
+  bool stored = false;   // false: no name at all, or out of memory
+  bool out_of_memory = false;
+  bool merged = false;   // it updated a card of the same name
+  NameSource source = NameSource::kNone;
+  CardRef card = kNoCard;
+};
+
+// Makes the draft a card of the book: a contact with no name is named from
+// its full name, then its organisation, then its e-mail address; one with
+// none of them is not stored. `merge` uses the merging insertion.
+CommitResult CommitDraft(Book& book, CardDraft& draft, bool merge);
+
+// Splits a name given whole into Last_Name and First_Name: "Doe, Jane" and
+// "Jane Doe" both give {"Doe", "Jane"}; one word is a Last_Name.
+std::pair<std::string, std::string> SplitFullName(std::string_view name);
+
+// The note lines the vCard export turns into properties of their own, taken
+// out of `note`: the organisation with its department, and the categories.
+struct NoteProperties {
+  std::string organisation, department;
+  std::vector<std::string> categories;
+};
+NoteProperties TakeNoteProperties(std::string& note);
+
+}  // namespace vantry

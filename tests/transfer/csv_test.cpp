@@ -1,0 +1,136 @@
+#include "transfer/csv_import.h"
+
+#include <gtest/gtest.h>
+
+#include "transfer/vcard.h"
+
+namespace vantry {
+namespace {
+
+using Records = std::vector<std::vector<std::string>>;
+
+Records ReadAll(std::string_view text, char delimiter = ',') {
+  CsvReader reader(text, delimiter);
+  Records out;
+  std::vector<std::string> fields;
+  while (reader.Next(fields)) out.push_back(fields);
+  return out;
+}
+
+TEST(CsvReaderTest, RecordsAsTheStandardReadsThem) {
+  const struct {
+    std::string text;
+    Records records;
+  } cases[] = {
+      {"a,b,c\r\n1,2,3\r\n", {{"a", "b", "c"}, {"1", "2", "3"}}},
+      {"a,b\n1,2", {{"a", "b"}, {"1", "2"}}},                                 // LF, no final line end
+      {"a,b\r1,2\r", {{"a", "b"}, {"1", "2"}}},                               // CR alone
+      {"\"x, y\",z\n", {{"x, y", "z"}}},                                      // the delimiter quoted
+      {"\"say \"\"hi\"\"\",2\n", {{"say \"hi\"", "2"}}},                      // doubled quotes
+      {"\"one\r\ntwo\",3\r\nnext,4\r\n", {{"one\r\ntwo", "3"}, {"next", "4"}}},  // a line break quoted
+      {"a,,c,\n", {{"a", "", "c", ""}}},                                      // empty fields, a last one too
+      {"a\n\n\nb\n", {{"a"}, {"b"}}},                                         // blank lines
+      {"\"\",x\n", {{"", "x"}}},
+      {"ab\"c,d\n", {{"ab\"c", "d"}}},                                        // a quote inside plain text
+      {"\"ab\"c,d\n", {{"abc", "d"}}},                                        // text after a closing quote
+      {"\"never closed, at all\r\n", {{"never closed, at all"}}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadAll(c.text), c.records) << c.text;
+  EXPECT_EQ(ReadAll("a;\"b;c\";d\n", ';'), (Records{{"a", "b;c", "d"}}));
+}
+
+TEST(CsvReaderTest, LinesCountQuotedBreaks) {
+  CsvReader reader("h\n\"a\nb\"\nc\r\n\r\nd\n", ',');
+  std::vector<std::string> f;
+  std::vector<std::size_t> lines;
+  while (reader.Next(f)) lines.push_back(reader.line());
+  EXPECT_EQ(lines, (std::vector<std::size_t>{1, 2, 4, 6}));
+}
+
+TEST(CsvReaderTest, DelimiterSniffed) {
+  EXPECT_EQ(SniffDelimiter("a,b,c\n1,2,3\n"), ',');
+  EXPECT_EQ(SniffDelimiter("Name;Street, No;City\nA;B, 1;C\n"), ';');
+  EXPECT_EQ(SniffDelimiter("a\tb\tc\n1\t2\t3\n"), '\t');
+  EXPECT_EQ(SniffDelimiter("\"x;y\",b\n\"1;2\",3\n"), ',');  // what is quoted does not count
+  EXPECT_EQ(SniffDelimiter("just one column\n"), ',');
+}
+
+TEST(CsvMappingTest, HeaderNamesOfTheCommonLayouts) {
+  const std::vector<std::string> header = {
+      "First Name", "Last Name", "E-mail 1 - Value", "Phone 2 - Type", "Phone 2 - Value", "Address 1 - PO Box",
+      "Business Postal Code", "Home ZipCode", "Mobile Number", "Assistant's Phone", "Job Title", "Title",
+      "Zip (work)", "Nickname", "Home_Adr3", "I. D."};
+  const std::vector<std::string> expected = {
+      "First_Name", "Last_Name", "E_Mail", "Type", "Phone", "Adr_PO_Box", "Work_Postal_Code", "Home_Postal_Code",
+      "Cell_Phone", "Note_Line", "Title", "Note_Line", "Work_Postal_Code", "Note_Line", "Home_City", "ID_Number"};
+  const std::vector<CsvColumn> columns = MapCsvHeader(header);
+  ASSERT_EQ(columns.size(), expected.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) EXPECT_EQ(CsvTargetName(columns[i]), expected[i]) << header[i];
+  EXPECT_EQ(columns[3].group, columns[4].group);
+  // Every target name reads back as itself.
+  for (const auto& [field, place] : CsvTargets()) {
+    CsvColumn c{"x", field, place, {}};
+    CsvColumn back;
+    ASSERT_TRUE(SetCsvTarget(back, CsvTargetName(c))) << CsvTargetName(c);
+    EXPECT_EQ(CsvTargetName(back), CsvTargetName(c));
+  }
+  EXPECT_TRUE(LooksLikeCsvHeader({"Name", "Phone"}));
+  EXPECT_FALSE(LooksLikeCsvHeader({"Name", "jo@x.org"}));
+  EXPECT_FALSE(LooksLikeCsvHeader({"Smith", "John"}));
+  EXPECT_NE(CsvHeaderSignature({"a", "b"}), CsvHeaderSignature({"ab"}));
+}
+
+class CsvImportTest : public ::testing::Test {
+ protected:
+  ScriptedHost host;
+  Book book{host};
+};
+
+TEST_F(CsvImportTest, MappingGivenByTheUser) {
+  CsvOptions options;
+  options.map = {{"Who", "Last_Name"}, {"2", "Work_City"}, {"Kind", "Type"}, {"Number", "Phone"}};
+  const CsvResult r = ImportCsv(book, "Who,Town,Kind,Number\nSmith,Leeds,Mobile,0700\n", options);
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.cards, 1);
+  const CardRef c = book.store.First();
+  EXPECT_EQ(book.store.Text(c, kLastName), "Smith");
+  EXPECT_EQ(book.store.Text(c, kWorkCity), "Leeds");
+  EXPECT_EQ(book.store.Text(c, kCellPhone), "0700");
+
+  options.map = {{"Nobody", "Last_Name"}};
+  EXPECT_NE(ImportCsv(book, "Who\nSmith\n", options).error.find("no column"), std::string::npos);
+  EXPECT_EQ(book.store.CountAll(), 1);
+}
+
+TEST_F(CsvImportTest, HeaderlessFileWithoutAMappingReportsEveryRow) {
+  CsvOptions options;
+  options.header = false;
+  const CsvResult r = ImportCsv(book, "Smith,John\nJones,Ann\n", options);
+  EXPECT_EQ(r.rows, 2u);
+  EXPECT_EQ(r.cards, 0);
+  EXPECT_EQ(r.skipped_lines, (std::vector<std::size_t>{1, 2}));
+}
+
+// Organisation, department and categories go into the note as lines and
+// come back out of it as vCard properties of their own.
+TEST_F(CsvImportTest, NotePropertiesTravelAsVCardProperties) {
+  ImportVCards(book,
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Brennan;Siobhan\r\nORG:Contoso;Research\r\nCATEGORIES:Work,Dublin\r\n"
+               "NOTE:Own words\r\nEND:VCARD\r\n",
+               false);
+  const CardRef c = book.store.First();
+  EXPECT_EQ(book.store.Text(c, kNote),
+            "Own words\r\nCategories: Work, Dublin\r\nOrganization: Contoso\r\nDepartment: Research");
+  const std::string out = ExportVCards(book);
+  EXPECT_NE(out.find("ORG:Contoso;Research\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("CATEGORIES:Work,Dublin\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("NOTE:Own words\r\n"), std::string::npos) << out;
+  ScriptedHost h;
+  Book again(h);
+  ImportVCards(again, out, false);
+  EXPECT_EQ(again.store.Text(again.store.First(), kNote), book.store.Text(c, kNote));
+}
+
+}  // namespace
+}  // namespace vantry
