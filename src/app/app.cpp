@@ -27,6 +27,8 @@
 #include "print/print_dialog.h"
 #include "resources/resources.h"
 #include "transfer/text_transfer.h"
+#include "transfer/csv_dialog.h"
+#include "transfer/csv_import.h"
 #include "transfer/vcard.h"
 #include "view/display_options.h"
 #include "view/name_search.h"
@@ -48,6 +50,9 @@ const std::vector<FileFilter> kDatabaseFilters = {{"Database Files (*.VNT)", "*.
 const std::vector<FileFilter> kSiblingFilters = {{"Database Files (*.LRB)", "*.LRB"}, {"All Files (*.*)", "*"}};
 const std::vector<FileFilter> kWebPageFilters = {{"Web Pages (*.htm *.html)", "*.htm *.html"}, {"All Files (*)", "*"}};
 const std::vector<FileFilter> kVCardFilters = {{"vCard Files (*.vcf)", "*.vcf"}, {"All Files (*.*)", "*"}};
+const std::vector<FileFilter> kCsvFilters = {{"CSV Files (*.csv)", "*.csv"},
+                                             {"Text Files (*.txt *.csv)", "*.txt *.csv"},
+                                             {"All Files (*)", "*"}};
 const std::vector<FileFilter> kPdfFilters = {{"PDF Files (*.pdf)", "*.pdf"}, {"All Files (*.*)", "*"}};
 const std::vector<FileFilter> kTextFilters = {{"Text Files (*.DMP)", "*.DMP"},
                                               {"Database Files(*.VNT)", "*.VNT"},
@@ -456,6 +461,7 @@ void App::RunCommand(int id) {
     case kCmdExport: ExportText(); break;
     case kCmdImportLorbin: ImportSibling(); break;
     case kCmdImportVCard: ImportVCard(); break;
+    case kCmdImportCsv: ImportCsv(); break;
     case kCmdExportVCard: ExportVCard(); break;
     case kCmdPrint: Print(); break;
     case kCmdExportPdf: ExportPdf(); break;
@@ -850,6 +856,69 @@ void App::ImportVCard() {
   if (result.skipped)
     message += "\n" + std::to_string(result.skipped) +
                (result.skipped == 1 ? " vCard has" : " vCards have") + " no name, organisation or e-mail address and made no card.";
+  if (result.named_from_other)
+    message += "\n" + std::to_string(result.named_from_other) +
+               (result.named_from_other == 1 ? " card had" : " cards had") +
+               " no name and is named by its organisation or e-mail address.";
+  if (result.not_utf8)
+    message += "\n" + std::to_string(result.not_utf8) + " byte sequences said to be UTF-8 are none; they show as \"\uFFFD\".";
+  if (!result.error.empty()) message += "\n" + result.error;
+  host_.MessageBox(message, "Vantry", result.error.empty() ? MbIcon::Information : MbIcon::Exclamation, MbButtons::Ok);
+}
+
+// A CSV file from another program: the preview shows what each column fills
+// and what would come in; the mapping the user settles on is remembered for
+// files with the same header.
+void App::ImportCsv() {
+  const std::optional<std::string> chosen = AskFile(false, kCsvFilters, "Import CSV", "", "csv");
+  if (!chosen) return;
+  std::string error;
+  const std::optional<std::string> bytes = ReadWholeFile(*chosen, &error);
+  if (!bytes) {
+    host_.MessageBox("The file could not be read: " + error, "Vantry", MbIcon::Exclamation, MbButtons::Ok);
+    return;
+  }
+  auto preview = [&](const CsvOptions& options) {
+    WaitCursor wait(host_);
+    Book scratch(host_);
+    return vantry::ImportCsv(scratch, *bytes, options);
+  };
+  CsvOptions options;
+  constexpr std::string_view kMappings = "CSV mappings";
+  const CsvResult first = preview(options);
+  const std::string signature = first.header ? CsvHeaderSignature(first.header_names) : std::string();
+  std::string saved;
+  if (!signature.empty() && profile_.GetString(kMappings, signature, "", saved, 1 << 16) > 0) {
+    for (std::size_t start = 0; start <= saved.size();) {
+      const std::size_t comma = std::min(saved.find(',', start), saved.size());
+      options.saved.push_back(saved.substr(start, comma - start));
+      start = comma + 1;
+    }
+  }
+  CsvPreviewProc proc(options, preview);
+  if (host_.RunModal("CSV_PREVIEW", proc) != 1) return;
+  CsvResult result;
+  {
+    WaitCursor wait(host_);
+    result = vantry::ImportCsv(book_, *bytes, options, [this](CardRef card) { panel_->AddEntry(card); });
+  }
+  if (result.header && !options.saved.empty()) {
+    std::string names;
+    for (const std::string& n : options.saved) names += (names.empty() ? "" : ",") + n;
+    profile_.SetString(kMappings, CsvHeaderSignature(result.header_names), names);
+    profile_.Save();
+  }
+  RefreshAfterImport(result.cards > 0);
+  std::string message = std::to_string(result.cards) + (result.cards == 1 ? " card was read." : " cards were read.");
+  if (!result.skipped_lines.empty()) {
+    message += "\n" + std::to_string(result.skipped_lines.size()) +
+               (result.skipped_lines.size() == 1 ? " row has" : " rows have") +
+               " no name, organisation or e-mail address and made no card: line";
+    if (result.skipped_lines.size() > 1) message += 's';
+    for (std::size_t i = 0; i < result.skipped_lines.size() && i < 10; ++i)
+      message += (i ? ", " : " ") + std::to_string(result.skipped_lines[i]);
+    message += result.skipped_lines.size() > 10 ? " ..." : ".";
+  }
   if (result.named_from_other)
     message += "\n" + std::to_string(result.named_from_other) +
                (result.named_from_other == 1 ? " card had" : " cards had") +

@@ -144,6 +144,7 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   void ExportText();
   void ImportSibling();
   void ImportVCard();
+  void ImportCsv();
   void ExportVCard();
   void Print();
   void ExportPdf();

@@ -4,6 +4,7 @@
 #include "find/find_dialogs.h"
 #include "html/html_dialogs.h"
 #include "print/print_dialog.h"
+#include "transfer/csv_dialog.h"
 #include "transfer/mapping_dialogs.h"
 #include "view/display_options.h"
 #include "view/name_panel.h"
@@ -28,6 +29,7 @@ const std::vector<MenuPopup>& LorbinMenu() {
         {"Write Html Si&mple Style...", kCmdHtmlSimple},
         {"", 0},
         {"&Import Ascii File...", kCmdImportText},
+        {"Import CSV &File...", kCmdImportCsv},
         {"Import &Lorbin...", kCmdImportLorbin},
         {"&Export...", kCmdExport},
         {"Import &vCard...", kCmdImportVCard},
@@ -98,7 +100,7 @@ void RegisterResources() {
         &InternationalFormTemplate(), &ModeDialogTemplate(), &FindSimpleTemplate(), &FindCompleteTemplate(),
         &FlagsTemplate(), &RowOptionsTemplate(), &ColumnOptionsTemplate(), &SimpleOptionsTemplate(),
         &FileNameMessageTemplate(), &ImportPhaseTemplate(), &ExportPhaseTemplate(), &ImportConfigTemplate(),
-        &ExportConfigTemplate(), &SiblingImportTemplate(), &PrintStyleTemplate()})
+        &ExportConfigTemplate(), &SiblingImportTemplate(), &PrintStyleTemplate(), &CsvPreviewTemplate()})
     RegisterDialogTemplate(t);
 }
 

@@ -36,6 +36,7 @@ enum Command : int {
   kCmdExportVCard = 913,
   kCmdPrint = 914,
   kCmdExportPdf = 915,
+  kCmdImportCsv = 916,
   kCmdZoomIn = 920,
   kCmdZoomOut = 921,
   kCmdZoomActual = 922,

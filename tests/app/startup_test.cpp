@@ -151,8 +151,8 @@ TEST_F(AppTest, MenuAndAccelerators) {
   }
   int items = 0;
   for (const auto& popup : LorbinMenu()) items += static_cast<int>(popup.items.size());
-  // The File menu carries the two vCard commands and printing too; View has the zoom.
-  EXPECT_EQ(items, 15 + 2 + 3 + 3 + 2 + 4 + 2 + 2);
+  // The File menu carries the CSV import, the two vCard commands and printing too; View has the zoom.
+  EXPECT_EQ(items, 16 + 2 + 3 + 3 + 2 + 4 + 2 + 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 #include "resources/resources.h"
+#include "transfer/csv_dialog.h"
 #include "transfer/mapping_dialogs.h"
 
 namespace vantry::testing {
@@ -148,6 +149,62 @@ TEST_F(TransferCommandsTest, VCardCommands) {
   EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Adams, Ann", "Smith, John", "Tr, \xE6\x97\xA5", "Zed, Zoe"}));
   EXPECT_TRUE(app->dirty);
   EXPECT_EQ(Title(), "Address File - " + book + "  ( 4 )");
+  EXPECT_TRUE(host.problems.empty());
+}
+
+}  // namespace
+}  // namespace vantry::testing
+
+namespace vantry::testing {
+namespace {
+
+// Import CSV: the preview shows each column's field and the first cards;
+// a field changed there is what comes in, and is offered again for the
+// next file with the same header.
+TEST_F(TransferCommandsTest, CsvImportWithPreview) {
+  StartWithBook();
+  std::ofstream(dir / "people.csv") << "First Name,Last Name,Code,E-mail 1 - Value\n"
+                                       "Zoe,Zed,Z-1,zoe@z.example\n"
+                                       ",,,\n"
+                                       ",,Q-7,\n";
+  auto script = [](bool change) {
+    return [change](Dialog& d) {
+      EXPECT_EQ(d.ItemCount(kCsvColumns), 4);
+      EXPECT_EQ(d.GetItemText(kCsvColumns, 2), change ? "Code  \u2192  Line of the note" : "Code  \u2192  I. D.");
+      EXPECT_NE(d.GetText(kCsvSummary).find("2 rows make 1 card; 1 row has no name"), std::string::npos)
+          << d.GetText(kCsvSummary);
+      EXPECT_TRUE(d.IsChecked(kCsvHeader));
+      EXPECT_EQ(d.ItemCount(kCsvCards), 1);
+      if (change) {
+        d.SetCurSel(kCsvColumns, 2);
+        d.Command(kCsvColumns, Notify::kSelChange);
+        EXPECT_EQ(d.GetItemText(kCsvField, d.GetCurSel(kCsvField)), "Line of the note");
+        d.SetCurSel(kCsvField, d.FindStringExact(kCsvField, "I. D."));
+        d.Command(kCsvField, Notify::kSelChange);
+        EXPECT_EQ(d.GetItemText(kCsvColumns, 2), "Code  \u2192  I. D.");
+      }
+      d.Command(kIdOk, Notify::kClicked);
+    };
+  };
+  host.dialog_scripts.push_back({"CSV_PREVIEW", script(true)});
+  host.file_answers = {(dir / "people.csv").string()};
+  app->OnCommand(kCmdImportCsv);
+  EXPECT_EQ(host.file_requests.back().patterns, (std::vector<std::string>{"*.csv", "*.txt *.csv", "*"}));
+  EXPECT_EQ(host.messages.back().text,
+            "1 card was read.\n1 row has no name, organisation or e-mail address and made no card: line 4.");
+  EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Adams, Ann", "Smith, John", "Zed, Zoe"}));
+  CardRef zed = app->book().store.First();
+  while (zed != kNoCard && app->book().store.Text(zed, kLastName) != "Zed") zed = app->book().store.Next(zed);
+  ASSERT_NE(zed, kNoCard);
+  EXPECT_EQ(app->book().store.Text(zed, kIdNumber), "Z-1");
+  EXPECT_EQ(app->book().store.Text(zed, kEmail), "zoe@z.example");
+  EXPECT_TRUE(app->dirty);
+
+  // The same header again: the mapping chosen before is offered.
+  host.dialog_scripts.push_back({"CSV_PREVIEW", script(false)});
+  host.file_answers = {(dir / "people.csv").string()};
+  app->OnCommand(kCmdImportCsv);
+  EXPECT_TRUE(host.dialog_scripts.empty());
   EXPECT_TRUE(host.problems.empty());
 }
 
