@@ -212,6 +212,46 @@ TEST_F(CliTest, VCards) {
   EXPECT_NE(err.str().find("not a vCard file"), std::string::npos);
 }
 
+TEST_F(CliTest, ImportCsv) {
+  Write("book.json", kBookJson);
+  ASSERT_EQ(Run({"build", Path("book.json"), Path("book.vnt")}), 0) << err.str();
+  const std::string before = *ReadWholeFile(Path("book.vnt"));
+  Write("people.csv", "Given Name;Family Name;Kind;Number\nAda;Byron;Mobile;0700\n;;;12\n");
+  // A dry run describes and writes nothing.
+  ASSERT_EQ(Run({"import-csv", Path("book.vnt"), Path("people.csv"), "--dry-run", "--map", "Kind=Type,4=Phone"}), 0)
+      << err.str();
+  const auto j = nlohmann::json::parse(out.str());
+  EXPECT_EQ(j["delimiter"], ";");
+  EXPECT_EQ(j["header"], true);
+  EXPECT_EQ(j["columns"][1], (nlohmann::json{{"name", "Family Name"}, {"field", "Last_Name"}}));
+  EXPECT_EQ(j["columns"][3]["field"], "Phone");
+  EXPECT_EQ(j["rows"], 2);
+  EXPECT_EQ(j["cards"], 1);
+  EXPECT_EQ(j["skipped_lines"], nlohmann::json::array({3}));
+  EXPECT_EQ(j["preview"][0], (nlohmann::json{{"Last_Name", "Byron"}, {"First_Name", "Ada"}, {"Cell_Phone", "0700"}}));
+  EXPECT_EQ(*ReadWholeFile(Path("book.vnt")), before);
+  EXPECT_FALSE(fs::exists(Path("out.vnt")));
+
+  ASSERT_EQ(Run({"import-csv", Path("book.vnt"), Path("people.csv"), "--out", Path("out.vnt")}), 0) << err.str();
+  EXPECT_EQ(err.str(),
+            "1 card imported from 2 rows\n"
+            "1 row with no name, organisation or e-mail address made no card; line 3\n"
+            "2 values with no field of their own went into notes as labelled lines\n");  // Kind, Number
+  EXPECT_EQ(Run({"dump", Path("out.vnt")}), 0);
+  EXPECT_EQ(nlohmann::json::parse(out.str())["cards"].size(), 4u);
+
+  const std::vector<std::vector<std::string>> wrong = {
+      {"--map", "Kind=Nothing"}, {"--map", "Kind"}, {"--delimiter", "x"}, {"--encoding", "latin9"}};
+  for (const auto& extra : wrong) {
+    std::vector<std::string> args = {"import-csv", Path("book.vnt"), Path("people.csv")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EXPECT_EQ(Run(args), 2) << extra[1];
+  }
+  EXPECT_EQ(Run({"import-csv", Path("book.vnt"), Path("people.csv"), "--map", "Nobody=Last_Name"}), 1);
+  EXPECT_NE(err.str().find("no column \"Nobody\""), std::string::npos) << err.str();
+  EXPECT_EQ(*ReadWholeFile(Path("book.vnt")), before);
+}
+
 TEST_F(CliTest, UnreadableInputs) {
   EXPECT_EQ(Run({"dump", Path("absent.vnt")}), 1);
   EXPECT_EQ(err.str(), "Vantry: File Does Not Exist\nvantry-cli: cannot read " + Path("absent.vnt") +
