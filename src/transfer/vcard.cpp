@@ -177,6 +177,16 @@ std::string ListText(const Property& p, CardText& text) {
   return out;
 }
 
+// The chat network of an older vCard's property for it, or null.
+const char* ChatNetwork(std::string_view name) {
+  static constexpr std::pair<std::string_view, const char*> kNetworks[] = {
+      {"X-AIM", "AIM"},     {"X-ICQ", "ICQ"},     {"X-JABBER", "Jabber"},           {"X-MSN", "MSN"},
+      {"X-SKYPE", "Skype"}, {"X-YAHOO", "Yahoo"}, {"X-GOOGLE-TALK", "Google Talk"}, {"X-GADUGADU", "Gadu-Gadu"}};
+  for (const auto& [property, network] : kNetworks)
+    if (name == property) return network;
+  return nullptr;
+}
+
 void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
   const std::string& n = p.name;
   if (n == "N") {
@@ -226,6 +236,17 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
     d.NoteLine(kCategoriesLabel, ListText(p, text));
   } else if (n == "LABEL") {
     d.NoteLine(p.Type("WORK") ? "Work label" : "Label", text(p, p.value));
+  } else if (n == "ROLE") {
+    d.NoteLine("Role", text(p, p.value));
+  } else if (n == "ANNIVERSARY" || n == "X-ANNIVERSARY" || n == "X-EVOLUTION-ANNIVERSARY") {
+    d.NoteLine("Anniversary", text(p, p.value));
+  } else if (n == "IMPP") {
+    d.NoteLine("Chat", text(p, p.value));
+  } else if (const char* network = ChatNetwork(n)) {
+    d.NoteLine(std::string("Chat (") + network + ")", text(p, p.value));
+  } else if (n == "RELATED" || n == "X-ABRELATEDNAMES" || n == "X-SPOUSE" || n == "X-ASSISTANT" || n == "X-MANAGER") {
+    d.NoteLine(n == "X-SPOUSE" ? "Spouse" : n == "X-ASSISTANT" ? "Assistant" : n == "X-MANAGER" ? "Manager" : "Related",
+               text(p, p.value));
   } else if (n == "X-VANTRY-ID") {
     d.slots[kIdNumber] = text(p, p.value);
   } else if (n == "X-VANTRY-FLAGS") {
