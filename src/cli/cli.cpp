@@ -624,6 +624,7 @@ void WriteCsvDryRun(const CsvResult& r, std::ostream& out) {
   j["encoding"] = r.utf8 ? "utf-8" : "windows-1252";
   j["delimiter"] = r.delimiter == '\t' ? std::string("tab") : std::string(1, r.delimiter);
   j["header"] = r.header;
+  if (r.preamble) j["lines_before_header"] = r.preamble;
   auto& columns = j["columns"] = nlohmann::ordered_json::array();
   for (const CsvColumn& c : r.columns) columns.push_back({{"name", c.name}, {"field", CsvTargetName(c)}});
   j["rows"] = r.rows;
@@ -700,6 +701,9 @@ int ImportCsvCommand(std::vector<std::string> args, Io& io) {
   if (!cli.Save(out)) return 1;
   io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " imported from " << result.rows
          << (result.rows == 1 ? " row\n" : " rows\n");
+  if (result.preamble)
+    io.err << result.preamble << (result.preamble == 1 ? " record" : " records")
+           << " above the header row were passed over\n";
   if (!result.skipped_lines.empty()) {
     io.err << result.skipped_lines.size() << (result.skipped_lines.size() == 1 ? " row" : " rows")
            << " with no name, organisation or e-mail address made no card; line";

@@ -117,9 +117,14 @@ std::string Normal(std::string_view name) {
   return out;
 }
 
+// Whether `word` stands in `normal` between blanks or its ends. Asked for
+// every typed cell of every row, so it allocates nothing.
 bool HasWord(std::string_view normal, std::string_view word) {
-  const std::string padded = " " + std::string(normal) + " ";
-  return padded.find(" " + std::string(word) + " ") != std::string::npos;
+  for (std::size_t at = normal.find(word); at != std::string_view::npos; at = normal.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at == 0 || normal[at - 1] == ' ') && (end == normal.size() || normal[end] == ' ')) return true;
+  }
+  return false;
 }
 
 struct Known {
@@ -137,6 +142,10 @@ constexpr Known kKnownNames[] = {
     {"family name", CsvField::kLastName, CsvPlace::kNone},
     {"surname", CsvField::kLastName, CsvPlace::kNone},
     {"lastname", CsvField::kLastName, CsvPlace::kNone},
+    {"first", CsvField::kFirstName, CsvPlace::kNone},
+    {"middle", CsvField::kMiddleName, CsvPlace::kNone},
+    {"last", CsvField::kLastName, CsvPlace::kNone},
+    {"category", CsvField::kCategories, CsvPlace::kNone},
     {"middle name", CsvField::kMiddleName, CsvPlace::kNone},
     {"additional name", CsvField::kMiddleName, CsvPlace::kNone},
     {"name", CsvField::kFullName, CsvPlace::kNone},
@@ -658,7 +667,10 @@ void FillDraft(const Plan& plan, const std::vector<std::string>& row, CardDraft&
   for (std::size_t i = 0; i < row.size(); ++i) {
     const std::string_view v = Trimmed(row[i]);
     if (v.empty()) continue;
-    const CsvColumn fallback{"Column " + std::to_string(i + 1), CsvField::kNoteLine, CsvPlace::kNone, {}};
+    // A cell beyond the header's columns is a note line under its number
+    // (made only then: this runs for every cell).
+    CsvColumn fallback;
+    if (i >= plan.columns.size()) fallback.name = "Column " + std::to_string(i + 1);
     const CsvColumn& c = i < plan.columns.size() ? plan.columns[i] : fallback;
     const int type_at = i < plan.columns.size() ? plan.type_column[i] : -1;
     const std::string_view type = cell(type_at);
@@ -810,6 +822,19 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
     return std::any_of(row.begin(), row.end(), [&](const std::string& f) { return SameIgnoringCase(f, entry.first); });
   });
   result.header = options.header.value_or(mapped_names || LooksLikeCsvHeader(row));
+  if (!options.header && !mapped_names && (!result.header || row.size() < 2)) {
+    // Some services put a few lines of explanation above the header.
+    CsvReader ahead = reader;
+    std::vector<std::string> record;
+    for (std::size_t skipped = 1; skipped <= 10 && ahead.Next(record); ++skipped) {
+      if (record.size() < 3 || !LooksLikeCsvHeader(record)) continue;
+      reader = ahead;
+      row = record;
+      result.header = true;
+      result.preamble = skipped;
+      break;
+    }
+  }
   if (result.header) {
     result.header_names = row;
     columns = MapCsvHeader(row);
@@ -825,7 +850,10 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
   }
   if (options.saved.size() == columns.size())
     for (std::size_t i = 0; i < columns.size(); ++i) SetCsvTarget(columns[i], options.saved[i]);
-  for (const auto& [name, target] : options.map) {
+  for (const auto& entry : options.map) {
+    // Named, not bound: clang before 16 cannot capture a structured binding.
+    const std::string& name = entry.first;
+    const std::string& target = entry.second;
     auto it = std::find_if(columns.begin(), columns.end(),
                            [&](const CsvColumn& c) { return SameIgnoringCase(c.name, name); });
     if (it == columns.end() && !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -869,7 +897,14 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
     if (stored.source == NameSource::kOrganisation || stored.source == NameSource::kEmail) ++result.named_from_other;
     if (result.preview.size() < options.preview_rows) {
       auto& fields = result.preview.emplace_back();
-      for (int slot = 0; slot < kLabelledSlots; ++slot) {
+      // The name first, as the panel shows it.
+      static const std::array<int, kLabelledSlots> kOrder = [] {
+        std::array<int, kLabelledSlots> order{kLastName, kFirstName};
+        for (int slot = 0, at = 2; slot < kLabelledSlots; ++slot)
+          if (slot != kLastName && slot != kFirstName) order[static_cast<std::size_t>(at++)] = slot;
+        return order;
+      }();
+      for (const int slot : kOrder) {
         const std::string_view t = book.store.Text(stored.card, slot);
         if (t.empty() || slot == kCardKey || (slot == kFirstName && t == " ")) continue;
         fields.emplace_back(SlotLabel(slot), t);

@@ -97,6 +97,7 @@ struct CsvResult {
   char delimiter = ',';
   bool utf8 = true;                   // the file was read as UTF-8 (else Windows-1252)
   bool header = false;
+  std::size_t preamble = 0;           // records above the header, passed over
   std::vector<std::string> header_names;
   std::vector<CsvColumn> columns;
   std::size_t rows = 0;               // records with any text (the header not counted)
