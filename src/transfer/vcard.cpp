@@ -286,31 +286,7 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
 
   // Physical lines, unfolded, with quoted-printable soft breaks joined. A
   // line ends at LF, CR LF, a lone CR, or CR CR LF as one phone writes it.
-  std::vector<std::string> lines;
-  bool quoted_printable = false;  // the logical line so far is quoted-printable
-  std::size_t pos = 0;
-  while (pos < input.size()) {
-    const std::size_t end = std::min(input.find_first_of("\r\n", pos), input.size());
-    const std::string_view line = input.substr(pos, end - pos);
-    pos = end;
-    while (pos < input.size() && input[pos] == '\r') ++pos;
-    if (pos < input.size() && input[pos] == '\n') ++pos;
-    // (a stray "=" before END:VCARD does not swallow the card's end)
-    const bool soft_break = quoted_printable && !lines.empty() && !lines.back().empty() &&
-                            lines.back().back() == '=' && Upper(line) != "END:VCARD";
-    if (soft_break) lines.back().pop_back();
-    if (!lines.empty() && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-      lines.back() += line.substr(1);
-    } else if (soft_break) {
-      lines.back() += line;
-    } else {
-      lines.emplace_back(line);
-      const std::size_t colon = line.find(':');
-      quoted_printable = Upper(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
-    }
-  }
-
-  bool in_card = false, any = false;
+  bool in_card = false, any = false, stop = false;
   std::vector<Property> card;
   auto finish = [&] {
     // The layout comes first: it decides how the address parts are read.
@@ -331,30 +307,62 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
     if (!stored.merged && added) added(stored.card);
     return true;
   };
-
-  for (const std::string& line : lines) {
-    if (line.empty()) continue;
-    const auto p = ParseLine(line);
-    if (!p) continue;  // not a property: passed over
+  // One unfolded line.
+  auto handle = [&](const std::string& line) {
+    if (line.empty() || stop) return;
+    auto p = ParseLine(line);
+    if (!p) return;  // not a property: passed over
     if (p->name == "BEGIN" && Upper(p->value) == "VCARD") {
       if (in_card) {
         result.error = "A vCard has no END:VCARD; it was left out.";
         card.clear();
       }
       in_card = any = true;
-      continue;
+      return;
     }
     if (p->name == "END" && Upper(p->value) == "VCARD") {
       if (in_card && !finish()) {
         result.error = "The book ran out of memory; the import stopped.";
-        return result;
+        stop = true;
+        return;
       }
       in_card = false;
       card.clear();
-      continue;
+      return;
     }
-    if (in_card) card.push_back(*p);
+    if (in_card) card.push_back(std::move(*p));
+  };
+
+  std::string current;            // the logical line being unfolded
+  bool started = false;           // `current` holds a line
+  bool quoted_printable = false;  // it is quoted-printable
+  std::size_t pos = 0;
+  while (pos < input.size() && !stop) {
+    // (a plain loop: find_first_of looks each byte up in the set of two)
+    std::size_t end = pos;
+    while (end < input.size() && input[end] != '\r' && input[end] != '\n') ++end;
+    const std::string_view line = input.substr(pos, end - pos);
+    pos = end;
+    while (pos < input.size() && input[pos] == '\r') ++pos;
+    if (pos < input.size() && input[pos] == '\n') ++pos;
+    // (a stray "=" before END:VCARD does not swallow the card's end)
+    const bool soft_break = started && quoted_printable && !current.empty() && current.back() == '=' &&
+                            Upper(line) != "END:VCARD";
+    if (soft_break) current.pop_back();
+    if (started && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+      current += line.substr(1);
+    } else if (soft_break) {
+      current += line;
+    } else {
+      if (started) handle(current);
+      current.assign(line);
+      started = true;
+      const std::size_t colon = line.find(':');
+      quoted_printable = Upper(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
+    }
   }
+  if (started) handle(current);
+  if (stop) return result;
   if (!any) result.error = "This is not a vCard file: it holds no BEGIN:VCARD.";
   else if (in_card) result.error = "The file ends inside a vCard; that card was left out.";
   return result;
