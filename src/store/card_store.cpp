@@ -113,7 +113,11 @@ bool CardStore::Insert(CardRef card, std::string_view last, std::string_view fir
     indexable_ = own_names;
     return false;
   }
-  auto compare = [&](CardRef n) { return CompareNames(last, first, Text(n, kLastName), Text(n, kFirstName)); };
+  // The first name is looked up only when the last names tie.
+  auto compare = [&](CardRef n) {
+    const int c = lstrcmp(last, Text(n, kLastName));
+    return c != 0 ? c : lstrcmp(first, Text(n, kFirstName));
+  };
 
   CardRef predecessor = kNoCard;  // the card before it in the list
   CardRef successor = kNoCard;    // the card after it
