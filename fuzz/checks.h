@@ -4,8 +4,11 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "bookfile/book.h"
+#include "platform/ansi.h"
+#include "transfer/csv_import.h"
 #include "transfer/text_transfer.h"
 #include "transfer/vcard.h"
 
@@ -78,6 +81,77 @@ inline bool CheckVCardImport(std::string_view data) {
   Book again(host, kFuzzBlocks);
   const VCardResult back = ImportVCards(again, out, false);
   if (back.error.empty() && back.cards != written) return false;
+  return SavesAndReloads(book);
+}
+
+// Every card's texts are UTF-8, and the list walks the same cards both ways.
+inline bool CardsAreSound(const Book& book) {
+  const CardStore& store = book.store;
+  CardRef before = kNoCard;
+  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+    if (store.Prev(c) != before) return false;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+      if (!IsUtf8(store.RawText(c, slot))) return false;
+    before = c;
+  }
+  return store.Last() == before;
+}
+
+// The records of CSV text read directly: each begins on a later line than the
+// one before, and every field comes back the same after being written out
+// again with every field quoted.
+inline bool CheckCsvRecords(std::string_view text, char delimiter) {
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> fields;
+  std::string quoted;
+  CsvReader reader(text, delimiter);
+  std::size_t line = 0;
+  while (reader.Next(fields)) {
+    if (fields.empty() || reader.line() <= line) return false;
+    line = reader.line();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i) quoted += delimiter;
+      quoted += '"';
+      for (const char c : fields[i]) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+      quoted += '"';
+    }
+    quoted += "\r\n";
+    records.push_back(fields);
+  }
+  CsvReader again(quoted, delimiter);
+  for (const auto& record : records)
+    if (!again.Next(fields) || fields != record) return false;
+  return !again.Next(fields);
+}
+
+// Any bytes given to the CSV import. The first byte chooses the options: the
+// delimiter sniffed or given, the header seen or said, the encoding guessed
+// or given, and whether a preview is asked for.
+inline bool CheckCsvImport(std::string_view data) {
+  if (data.empty()) return true;
+  const unsigned choice = static_cast<unsigned char>(data[0]);
+  data.remove_prefix(1);
+  static const char kDelimiters[] = {0, ',', ';', '|', '\t'};
+  static const TextEncoding kEncodings[] = {TextEncoding::kGuess, TextEncoding::kUtf8, TextEncoding::kCp1252};
+  CsvOptions options;
+  options.delimiter = kDelimiters[choice % 5];
+  if ((choice / 5) % 3 == 1) options.header = true;
+  if ((choice / 5) % 3 == 2) options.header = false;
+  options.encoding = kEncodings[(choice / 15) % 3];
+  options.preview_rows = (choice / 45) % 2 ? 3 : 0;
+  ScriptedHost host;
+  Book book(host, kFuzzBlocks);
+  int told = 0;
+  const CsvResult r = ImportCsv(book, data, options, [&](CardRef) { ++told; });
+  // Every row is a card or a skipped line, but the one that ran out of memory.
+  const std::size_t accounted = static_cast<std::size_t>(r.cards) + r.skipped_lines.size();
+  const bool stopped = r.error.rfind("The book ran out of memory", 0) == 0;
+  if (r.cards < 0 || told != r.cards || book.store.CountAll() != r.cards) return false;
+  if (r.rows > 0 && accounted + (stopped ? 1 : 0) != r.rows) return false;
+  if (r.preview.size() > options.preview_rows || r.preview.size() > static_cast<std::size_t>(r.cards)) return false;
+  if (!CardsAreSound(book)) return false;
+  for (const char d : {',', ';', '\t'})
+    if (!CheckCsvRecords(data, d)) return false;
   return SavesAndReloads(book);
 }
 

@@ -42,7 +42,8 @@ TEST_P(FuzzRegressions, EverySavedInputKeepsItsProperties) {
 INSTANTIATE_TEST_SUITE_P(Core, FuzzRegressions,
                          ::testing::Values(Target{"load_book", fuzz::CheckLoadBook},
                                            Target{"import_text", fuzz::CheckImportText},
-                                           Target{"vcard_import", fuzz::CheckVCardImport}),
+                                           Target{"vcard_import", fuzz::CheckVCardImport},
+                                           Target{"csv_import", fuzz::CheckCsvImport}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
