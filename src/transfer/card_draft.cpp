@@ -64,9 +64,15 @@ void CardDraft::NoteLine(std::string_view label, std::string_view text) {
   if (text.empty()) return;
   std::string line(label);
   line += ": ";
-  // A note line is one line: breaks inside the value become ", ".
-  const std::vector<std::string> parts = Lines(text);
-  line += parts.empty() ? std::string(text) : Joined(parts, ", ");
+  // A note line is one line: breaks inside the value become ", ". Most
+  // values have none, and are only trimmed.
+  if (text.find_first_of("\r\n") == std::string_view::npos) {
+    const std::string_view trimmed = TrimBlanks(text);
+    line += trimmed.empty() ? text : trimmed;
+  } else {
+    const std::vector<std::string> parts = Lines(text);
+    line += parts.empty() ? std::string(text) : Joined(parts, ", ");
+  }
   note_lines.push_back(std::move(line));
 }
 

@@ -81,6 +81,47 @@ TEST(CsvMappingTest, HeaderNamesOfTheCommonLayouts) {
   EXPECT_NE(CsvHeaderSignature({"a", "b"}), CsvHeaderSignature({"ab"}));
 }
 
+TEST(CsvMappingTest, UnknownNamesGuessedFromWholeWords) {
+  const struct {
+    const char* name;
+    const char* target;
+  } cases[] = {
+      {"Phone (work)", "Work_Phone"},       {"Telephone at home", "Home_Phone"},
+      {"Network Phone", "Note_Line"},       // "work" only inside a word
+      {"Cellar phone", "Note_Line"},        // so is "cell"
+      {"Business-Town", "Work_City"},       {"Workshop Town", "Home_City"},
+      {"City (other)", "Other_City"},       {"Homepage", "URL"},
+      {"Street 2 (office)", "Work_Street2"}, {"Mail", "E_Mail"},
+  };
+  std::vector<std::string> header;
+  for (const auto& c : cases) header.emplace_back(c.name);
+  const std::vector<CsvColumn> columns = MapCsvHeader(header);
+  ASSERT_EQ(columns.size(), header.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) EXPECT_EQ(CsvTargetName(columns[i]), cases[i].target) << cases[i].name;
+}
+
+TEST(CardDraftTest, NoteLinesAreOneTrimmedLine) {
+  const struct {
+    const char* text;
+    const char* line;  // nullptr: no line at all
+  } cases[] = {
+      {"Bo", "Nick: Bo"},
+      {" \tpadded\t ", "Nick: padded"},
+      {"one\r\ntwo\n three ", "Nick: one, two, three"},
+      {"a\r\rb\r", "Nick: a, b"},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    CardDraft d;
+    d.NoteLine("Nick", c.text);
+    if (c.line == nullptr) {
+      EXPECT_TRUE(d.note_lines.empty()) << c.text;
+    } else {
+      EXPECT_EQ(d.note_lines, std::vector<std::string>{c.line}) << c.text;
+    }
+  }
+}
+
 class CsvImportTest : public ::testing::Test {
  protected:
   ScriptedHost host;
