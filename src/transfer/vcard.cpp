@@ -131,6 +131,11 @@ class CardText {
   // property's charset says.
   explicit CardText(bool file_decoded) : file_decoded_(file_decoded) {}
   std::string operator()(const Property& p, std::string_view raw_part) {
+    // Most values are plain ASCII with nothing to decode: taken as they stand.
+    if (p.params.empty() || (!p.params.count("ENCODING") && !p.params.count("CHARSET"))) {
+      if (raw_part.find('\\') == std::string_view::npos && IsAscii(raw_part) && !HasControlCharacters(raw_part))
+        return std::string(raw_part);
+    }
     std::string bytes(raw_part);
     auto enc = p.params.find("ENCODING");
     if (enc != p.params.end() && Upper(enc->second).find("QUOTED-PRINTABLE") != std::string::npos)
