@@ -925,6 +925,12 @@ void App::ImportCsv() {
                " no name and is named by its organisation or e-mail address.";
   if (result.not_utf8)
     message += "\n" + std::to_string(result.not_utf8) + " byte sequences said to be UTF-8 are none; they show as \"\uFFFD\".";
+  if (result.cp1252_bytes)
+    message += "\n" + std::to_string(result.cp1252_bytes) + " bytes of the file are not UTF-8 and were read as Windows-1252.";
+  if (result.unclosed_quotes)
+    message += "\n" + std::to_string(result.unclosed_quotes) +
+               (result.unclosed_quotes == 1 ? " quote was" : " quotes were") +
+               " never closed; the field was read as it stands.";
   if (!result.error.empty()) message += "\n" + result.error;
   host_.MessageBox(message, "Vantry", result.error.empty() ? MbIcon::Information : MbIcon::Exclamation, MbButtons::Ok);
 }

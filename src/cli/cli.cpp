@@ -633,6 +633,8 @@ void WriteCsvDryRun(const CsvResult& r, std::ostream& out) {
   j["named_from_other"] = r.named_from_other;
   j["note_values"] = r.note_values;
   j["not_utf8"] = r.not_utf8;
+  j["read_as_windows_1252"] = r.cp1252_bytes;
+  j["unclosed_quotes"] = r.unclosed_quotes;
   auto& preview = j["preview"] = nlohmann::ordered_json::array();
   for (const auto& card : r.preview) {
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
@@ -722,6 +724,12 @@ int ImportCsvCommand(std::vector<std::string> args, Io& io) {
   if (result.not_utf8)
     io.err << result.not_utf8 << " byte sequences of " << args[2]
            << " are not UTF-8 and were read as U+FFFD (--encoding cp1252 reads the file as Windows-1252)\n";
+  if (result.cp1252_bytes)
+    io.err << result.cp1252_bytes << " bytes of " << args[2]
+           << " are not UTF-8 and were read as Windows-1252 (--encoding says how to read the whole file)\n";
+  if (result.unclosed_quotes)
+    io.err << result.unclosed_quotes << (result.unclosed_quotes == 1 ? " quote was" : " quotes were")
+           << " never closed; the field was read as it stands, up to the next delimiter\n";
   if (!result.error.empty()) io.err << "vantry-cli: " << result.error << '\n';
   return cli.Finish(result.error.empty() ? 0 : 1);
 }

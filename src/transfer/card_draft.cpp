@@ -91,7 +91,7 @@ void CardDraft::AppendNote(std::string_view text) {
 
 void CardDraft::AddEmail(std::string_view address) {
   address = TrimBlanks(address);
-  if (address.empty() || std::find(emails.begin(), emails.end(), address) != emails.end()) return;
+  if (address.empty() || !email_set_.emplace(address).second) return;
   emails.emplace_back(address);
   Put(kEmail, address, "E-mail");
 }
@@ -145,32 +145,67 @@ std::pair<std::string, std::string> SplitFullName(std::string_view name) {
   return {std::string(name.substr(space + 1)), std::string(TrimBlanks(name.substr(0, space)))};
 }
 
+namespace {
+
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find_first_of(" ,", start), text.size());
+    if (end > start) out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// Whether every word of `name` stands among the words of `parts`.
+bool WordsCovered(std::string_view name, std::initializer_list<std::string_view> parts) {
+  std::vector<std::string_view> known;
+  for (const std::string_view part : parts)
+    for (const std::string_view w : Words(part)) known.push_back(w);
+  for (const std::string_view w : Words(name))
+    if (std::find(known.begin(), known.end(), w) == known.end()) return false;
+  return true;
+}
+
+}  // namespace
+
 CommitResult CommitDraft(Book& book, CardDraft& d, bool merge) {
   CommitResult result;
   std::string& last = d.slots[kLastName];
   std::string& first = d.slots[kFirstName];
+  if (first == " ") first.clear();
+  // A full name that only begins the organisation's is a company's card.
+  const bool company = !d.organisation.empty() &&
+                       (d.full_name.empty() || StartsWithIgnoringCase(d.organisation, d.full_name));
+  auto [family, given] = SplitFullName(d.full_name);
+  if (family.empty()) std::swap(family, given);  // ", Jane": a name all the same
   if (!last.empty()) {
     result.source = NameSource::kName;
-  } else if (!first.empty() && first != " ") {  // only a first name: that is the name
+    // "Jane Doe" given whole beside a Last_Name of "Doe": Jane is the first name.
+    if (first.empty() && family == last) first = given;
+  } else if (!first.empty()) {  // only a first name: that is the name
     last = first;
     first.clear();
+    result.source = NameSource::kName;
+  } else if (!family.empty() && !company) {
+    last = family;
+    first = given;
     result.source = NameSource::kName;
   } else if (!d.organisation.empty()) {
     last = d.organisation;
     d.organisation.clear();
-    d.department.clear();  // the card is the organisation's own
+    if (d.drop_department_of_named_organisation) d.department.clear();
     result.source = NameSource::kOrganisation;
-  } else if (!d.full_name.empty()) {
-    auto [family, given] = SplitFullName(d.full_name);
-    last = family;
-    first = given;
-    result.source = NameSource::kName;
   } else if (!d.emails.empty()) {
     last = d.emails.front();
     result.source = NameSource::kEmail;
   } else {
     return result;
   }
+  // A full name that says more than the card's name parts stays in the note.
+  if (!d.full_name.empty() && !WordsCovered(d.full_name, {last, first, d.other_name_parts}))
+    d.NoteLine("Full name", d.full_name);
   if (!d.organisation.empty() && d.organisation != last) {
     d.note_lines.push_back(std::string(kOrganizationLabel) + ": " + d.organisation);
     d.organisation.clear();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +33,13 @@ class CardDraft {
   std::map<int, std::string> slots;
   std::vector<std::string> note_lines;  // "Label: value", after the note itself
   std::string full_name;                // a name given whole ("Jane Doe", "Doe, Jane")
+  std::string other_name_parts;         // prefixes, suffixes: words a full name may hold besides the name
   std::string organisation, department;
   std::vector<std::string> emails;      // every address, in file order
   int mode = -1;                        // 1 USA, 0 International; -1 not said (USA)
+  // A card named after its organisation keeps no department line (the
+  // vCard import has always read company cards so).
+  bool drop_department_of_named_organisation = false;
 
   // Fills `slot`, or adds "label: text" to the note when it is taken.
   void Put(int slot, std::string_view text, std::string_view label);
@@ -48,6 +53,9 @@ class CardDraft {
   void PutAddress(AddressKind kind, const AddressParts& parts);
   // Whether anything at all was filled in.
   bool Empty() const;
+
+ private:
+  std::set<std::string, std::less<>> email_set_;  // the addresses of `emails`, to pass over one given twice
 };
 
 // How a card's Last_Name was found.
@@ -62,8 +70,11 @@ struct CommitResult {
 };
 
 // Makes the draft a card of the book: a contact with no name is named from
-// its full name, then its organisation, then its e-mail address; one with
-// none of them is not stored. `merge` uses the merging insertion.
+// its first name alone, its full name, then its organisation (first when
+// the full name only begins the organisation's: a company's card), then its
+// e-mail address; one with none of them is not stored. A full name with
+// words the card's name lacks is kept as a note line. `merge` uses the
+// merging insertion.
 CommitResult CommitDraft(Book& book, CardDraft& draft, bool merge);
 
 // Splits a name given whole into Last_Name and First_Name: "Doe, Jane" and

@@ -48,7 +48,8 @@ void CsvPreviewProc::Refresh(Dialog& d) {
   CsvOptions options = options_;
   options.preview_rows = 8;
   result_ = preview_(options);
-  options_.header = result_.header;
+  // (what was seen is shown; the options keep the header unsaid until the
+  // user says it, so that the import looks for it as the preview did)
   d.SetChecked(kCsvHeader, result_.header);
   std::string summary;
   if (!result_.error.empty() && result_.rows == 0) {

@@ -1,6 +1,7 @@
 #include "transfer/csv_import.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <map>
 #include <set>
@@ -39,6 +40,7 @@ bool CsvReader::Next(std::vector<std::string>& fields) {
       std::string& field = fields[count++];
       field.clear();
       if (pos_ < t.size() && t[pos_] == '"') {
+        const std::size_t quote_at = pos_, line_at = line_;
         ++pos_;
         for (;;) {
           const std::size_t quote = t.find('"', pos_);
@@ -47,8 +49,13 @@ bool CsvReader::Next(std::vector<std::string>& fields) {
             if (t[i] == '\n' || (t[i] == '\r' && (i + 1 >= t.size() || t[i + 1] != '\n'))) ++line_;
           field.append(t, pos_, stop - pos_);
           pos_ = stop;
-          if (quote == std::string_view::npos) {  // never closed: the rest is the field's, but its last line end
-            while (!field.empty() && (field.back() == '\r' || field.back() == '\n')) field.pop_back();
+          if (quote == std::string_view::npos) {
+            // Never closed: rather than swallow every later row, the quote
+            // is taken as a character and the field ends as an unquoted one.
+            field.clear();
+            pos_ = quote_at;
+            line_ = line_at;
+            ++unclosed_;
             break;
           }
           ++pos_;
@@ -538,14 +545,19 @@ std::vector<CsvColumn> MapCsvHeader(const std::vector<std::string>& header) {
 }
 
 bool LooksLikeCsvHeader(const std::vector<std::string>& record) {
-  bool known = false;
+  std::size_t known = 0, filled = 0;
   for (const std::string& field : record) {
+    // Data, not a name: an address, a number, a date.
     if (field.find('@') != std::string::npos) return false;
+    if (std::count_if(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; }) >= 3) return false;
     const std::string n = Normal(field);
     if (n.empty()) continue;
-    if (FindKnown(n) || field.find(" - ") != std::string::npos) known = true;
+    ++filled;
+    if (FindKnown(n) || field.find(" - ") != std::string::npos || GuessFromWords(n).first != CsvField::kNoteLine)
+      ++known;
   }
-  return known;
+  // Most of a header's names are known; a row of data seldom holds two.
+  return known >= (record.size() <= 2 ? 1u : 2u) && known * 4 >= filled;
 }
 
 std::string CsvHeaderSignature(const std::vector<std::string>& header) {
@@ -617,6 +629,11 @@ bool IsDefaultValue(std::string_view normal_name, std::string_view value) {
          (normal_name == "private" && value == "False") || (normal_name == "gender" && value == "Unspecified");
 }
 
+// "Relation 1 - Value": a group's value, named best by the group's type.
+bool EndsWithValue(std::string_view name) {
+  return name.size() >= 8 && SameIgnoringCase(name.substr(name.size() - 8), " - Value");
+}
+
 std::string TwoDigits(std::string_view v) {
   return v.size() == 1 ? "0" + std::string(v) : std::string(v);
 }
@@ -635,12 +652,14 @@ Plan MakePlan(std::vector<CsvColumn> columns, const std::vector<std::string>& he
   plan.columns = std::move(columns);
   const std::size_t n = plan.columns.size();
   plan.type_column.assign(n, -1);
+  std::map<std::string_view, int> type_of_group;
+  for (std::size_t j = 0; j < n; ++j)
+    if (plan.columns[j].field == CsvField::kType) type_of_group[plan.columns[j].group] = static_cast<int>(j);
   for (std::size_t i = 0; i < n; ++i) {
     plan.normal.push_back(Normal(plan.columns[i].name));
     if (plan.columns[i].group.empty()) continue;
-    for (std::size_t j = 0; j < n; ++j)
-      if (plan.columns[j].field == CsvField::kType && plan.columns[j].group == plan.columns[i].group)
-        plan.type_column[i] = static_cast<int>(j);
+    if (const auto it = type_of_group.find(plan.columns[i].group); it != type_of_group.end())
+      plan.type_column[i] = it->second;
   }
   for (const std::string& h : header) {
     if (h == "Home_Adr3" || h == "Home_Adr4" || h == "Work_Adr3" || h == "Work_Adr4") plan.international = true;
@@ -660,6 +679,7 @@ void FillDraft(const Plan& plan, const std::vector<std::string>& row, CardDraft&
     std::string formatted;
   };
   std::vector<Address> addresses;
+  std::map<std::pair<CsvPlace, std::string_view>, std::size_t> address_of;  // place and group → address
   auto cell = [&](int column) -> std::string_view {
     return column >= 0 && static_cast<std::size_t>(column) < row.size() ? Trimmed(row[static_cast<std::size_t>(column)])
                                                                           : std::string_view{};
@@ -676,11 +696,25 @@ void FillDraft(const Plan& plan, const std::vector<std::string>& row, CardDraft&
     const std::string_view type = cell(type_at);
     switch (c.field) {
       case CsvField::kSkip:
+        // Outlook's "E-mail Display Name" may hold the only real address of
+        // an Exchange contact: "Name (name@example.org)".
+        if (i < plan.normal.size() && plan.normal[i].find("display name") != std::string::npos) {
+          const std::size_t open = v.rfind('('), close = v.rfind(')');
+          if (open != std::string_view::npos && close > open && v.substr(open, close - open).find('@') != std::string_view::npos)
+            d.AddEmail(v.substr(open + 1, close - open - 1));
+        }
+        break;
       case CsvField::kType:
         break;
       case CsvField::kNoteLine:
         if ((i < plan.normal.size() && IsDefaultValue(plan.normal[i], v)) || IsEmptyDate(v)) break;
-        d.NoteLine(type.empty() ? std::string_view(c.name) : type, v);
+        if (type.empty()) {
+          d.NoteLine(c.name, v);
+        } else if (EndsWithValue(c.name)) {  // "Relation 1 - Value" of type "Spouse": "Spouse: ..."
+          d.NoteLine(type, v);
+        } else {
+          d.NoteLine(c.name + " (" + std::string(type) + ")", v);
+        }
         break;
       case CsvField::kLastName: d.Put(kLastName, v, c.name); break;
       case CsvField::kFirstName:
@@ -747,9 +781,9 @@ void FillDraft(const Plan& plan, const std::vector<std::string>& row, CardDraft&
       default: {  // a part of an address
         CsvPlace place = c.place == CsvPlace::kNone ? CsvPlace::kHome : c.place;
         if (place == CsvPlace::kByType) place = PlaceOfType(type);
-        auto it = std::find_if(addresses.begin(), addresses.end(),
-                               [&](const Address& a) { return a.place == place && a.group == c.group; });
-        if (it == addresses.end()) it = addresses.insert(addresses.end(), Address{place, c.group, {}, {}});
+        auto [known, added] = address_of.try_emplace({place, c.group}, addresses.size());
+        if (added) addresses.push_back(Address{place, c.group, {}, {}});
+        const auto it = addresses.begin() + static_cast<std::ptrdiff_t>(known->second);
         AddressParts& a = it->parts;
         auto line = [&](std::string& to) { to += (to.empty() ? "" : "\n") + std::string(v); };
         switch (c.field) {
@@ -769,9 +803,20 @@ void FillDraft(const Plan& plan, const std::vector<std::string>& row, CardDraft&
   }
   if (!middle.empty()) first += (first.empty() ? "" : " ") + middle;
   if (!first.empty()) d.slots[kFirstName] = first;
-  if (!month.empty() && !day.empty() && !IsEmptyDate(month) && !IsEmptyDate(day))
-    d.Put(kBirthDay, (year.empty() || IsEmptyDate(year) ? "-" : year) + "-" + TwoDigits(month) + "-" + TwoDigits(day),
-          "Birthday");
+  // A birthday in parts, as far as it is given: 1990-02-07, --02-07, 1990-02, 1990, ---07.
+  if (year == "0" || IsEmptyDate(year)) year.clear();
+  if (month == "0" || IsEmptyDate(month)) month.clear();
+  if (day == "0" || IsEmptyDate(day)) day.clear();
+  std::string birthday;
+  if (!month.empty()) {
+    birthday = (year.empty() ? "-" : year) + "-" + TwoDigits(month) + (day.empty() ? "" : "-" + TwoDigits(day));
+  } else if (!year.empty()) {
+    birthday = year;
+    d.NoteLine("Day of birth", day);
+  } else if (!day.empty()) {
+    birthday = "---" + TwoDigits(day);
+  }
+  d.Put(kBirthDay, birthday, "Birthday");
   for (Address& a : addresses) {
     // The address in one text serves only when its parts are not given.
     if (a.parts.Empty()) a.parts.street = a.formatted;
@@ -786,9 +831,36 @@ bool AllEmpty(const std::vector<std::string>& row) {
   return std::all_of(row.begin(), row.end(), [](const std::string& f) { return Trimmed(f).empty(); });
 }
 
+// Bytes as UTF-8 where they are, each other byte as Windows-1252.
+std::string MixedToUtf8(std::string_view bytes, std::size_t& utf8_sequences, std::size_t& other_bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    const std::size_t n = CharLength(bytes, i);
+    if (n > 1 && IsUtf8(bytes.substr(i, n))) {
+      out.append(bytes, i, n);
+      ++utf8_sequences;
+      i += n;
+    } else {
+      out += Cp1252ToUtf8(bytes.substr(i, 1));
+      ++other_bytes;
+      ++i;
+    }
+  }
+  return out;
+}
+
 // abook writes its CSV without a header: name, e-mail addresses, phone, notes, nickname.
 bool LooksLikeAbook(const std::vector<std::string>& first) {
-  return first.size() == 5 && first[1].find('@') != std::string::npos && first[0].find('@') == std::string::npos;
+  return first.size() == 5 && !first[0].empty() && first[0].find('@') == std::string::npos &&
+         (first[1].empty() || first[1].find('@') != std::string::npos);
 }
 
 }  // namespace
@@ -796,18 +868,41 @@ bool LooksLikeAbook(const std::vector<std::string>& first) {
 CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& options,
                     const std::function<void(CardRef)>& added) {
   CsvResult result;
-  // Some services write their CSV in UTF-16, always with a byte-order mark.
+  // Some services write their CSV in UTF-16, with a byte-order mark or
+  // without one (seen from the zero bytes of the first ASCII character).
   std::string wide;
-  if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
-    wide = ConvertToUtf8(bytes.substr(2), bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE").value_or(std::string());
+  const char* utf16 = nullptr;
+  const auto at = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
+  if (at(0) == 0xFF && at(1) == 0xFE) utf16 = "UTF-16LE", bytes.remove_prefix(2);
+  else if (at(0) == 0xFE && at(1) == 0xFF) utf16 = "UTF-16BE", bytes.remove_prefix(2);
+  else if (at(0) > 0 && at(0) < 0x80 && at(1) == 0 && at(2) > 0 && at(2) < 0x80 && at(3) == 0) utf16 = "UTF-16LE";
+  else if (at(0) == 0 && at(1) > 0 && at(1) < 0x80 && at(2) == 0 && at(3) > 0 && at(3) < 0x80) utf16 = "UTF-16BE";
+  if (utf16) {
+    wide = ConvertToUtf8(bytes, utf16).value_or(std::string());
     bytes = wide;
   }
-  const bool utf8_mark = bytes.substr(0, 3) == "\xEF\xBB\xBF";
-  TextEncoding encoding = wide.empty() ? options.encoding : TextEncoding::kUtf8;
-  if (encoding == TextEncoding::kGuess)
-    encoding = utf8_mark || IsUtf8(bytes) ? TextEncoding::kUtf8 : TextEncoding::kCp1252;
-  result.utf8 = encoding == TextEncoding::kUtf8;
-  const std::string text = DecodeText(bytes, encoding, &result.not_utf8);
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);  // whatever the file is read as
+  // A file that is no text at all is said to be none.
+  if (std::memchr(bytes.data(), 0, std::min<std::size_t>(bytes.size(), 4096)) != nullptr) {
+    result.error = "This is not a text file.";
+    return result;
+  }
+  std::string text;
+  if (utf16 || options.encoding == TextEncoding::kUtf8) {
+    text = ValidUtf8(bytes, &result.not_utf8);
+  } else if (options.encoding == TextEncoding::kCp1252) {
+    text = Cp1252ToUtf8(bytes);
+    result.utf8 = false;
+  } else {
+    // UTF-8 when it is; a few bytes that are not (one name typed in another
+    // program) are read as Windows-1252 each, and counted; Windows-1252 when
+    // nothing is UTF-8 beyond ASCII.
+    std::size_t utf8_sequences = 0, other_bytes = 0;
+    text = MixedToUtf8(bytes, utf8_sequences, other_bytes);
+    result.utf8 = utf8_sequences > 0 || other_bytes == 0;
+    if (!result.utf8) text = Cp1252ToUtf8(bytes);
+    else result.cp1252_bytes = other_bytes;
+  }
   result.delimiter = options.delimiter ? options.delimiter : SniffDelimiter(text);
 
   CsvReader reader(text, result.delimiter);
@@ -822,7 +917,7 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
     return std::any_of(row.begin(), row.end(), [&](const std::string& f) { return SameIgnoringCase(f, entry.first); });
   });
   result.header = options.header.value_or(mapped_names || LooksLikeCsvHeader(row));
-  if (!options.header && !mapped_names && (!result.header || row.size() < 2)) {
+  if (!options.header && !mapped_names && row.size() < 2) {
     // Some services put a few lines of explanation above the header.
     CsvReader ahead = reader;
     std::vector<std::string> record;
@@ -848,8 +943,14 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
       columns.push_back(std::move(c));
     }
   }
+  // Columns mapped by hand outside any group form one: a type column gives
+  // the type of the phone and the address parts beside it.
+  auto join_group = [](CsvColumn& c) {
+    if ((c.place == CsvPlace::kByType || c.field == CsvField::kType) && c.group.empty()) c.group = "*";
+  };
   if (options.saved.size() == columns.size())
-    for (std::size_t i = 0; i < columns.size(); ++i) SetCsvTarget(columns[i], options.saved[i]);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      if (SetCsvTarget(columns[i], options.saved[i])) join_group(columns[i]);
   for (const auto& entry : options.map) {
     // Named, not bound: clang before 16 cannot capture a structured binding.
     const std::string& name = entry.first;
@@ -868,9 +969,7 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
       result.error = "\"" + target + "\" is no field a column can fill.";
       return result;
     }
-    // Columns mapped by hand outside any group form one: a type column gives
-    // the type of the phone and the address parts beside it.
-    if ((it->place == CsvPlace::kByType || it->field == CsvField::kType) && it->group.empty()) it->group = "*";
+    join_group(*it);
   }
   result.columns = columns;
   const Plan plan = MakePlan(std::move(columns), result.header_names);
@@ -879,6 +978,9 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
   for (;;) {
     if (!have_row && !reader.Next(row)) break;
     have_row = false;
+    // Control characters other than tabs and line breaks are no text.
+    for (std::string& field : row)
+      if (HasControlCharacters(field)) field = DropControlCharacters(field);
     if (AllEmpty(row)) continue;
     ++result.rows;
     CardDraft d;
@@ -912,6 +1014,7 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
     }
     if (added) added(stored.card);
   }
+  result.unclosed_quotes = reader.unclosed();
   return result;
 }
 

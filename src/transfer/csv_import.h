@@ -21,7 +21,7 @@ namespace vantry {
 
 // Reads records of delimited text. Quoted fields may hold the delimiter,
 // line breaks and doubled quotes; lines end in CR LF, LF or CR. A quote
-// that is never closed runs to the end of the text.
+// that is never closed is read as a character of an unquoted field.
 class CsvReader {
  public:
   CsvReader(std::string_view text, char delimiter) : text_(text), delimiter_(delimiter) {}
@@ -29,6 +29,8 @@ class CsvReader {
   bool Next(std::vector<std::string>& fields);
   // The line on which the last record began (1-based).
   std::size_t line() const { return record_line_; }
+  // Quotes never closed so far (each such field was read as unquoted text).
+  std::size_t unclosed() const { return unclosed_; }
 
  private:
   std::string_view text_;
@@ -36,6 +38,7 @@ class CsvReader {
   std::size_t pos_ = 0;
   std::size_t line_ = 1;
   std::size_t record_line_ = 0;
+  std::size_t unclosed_ = 0;
 };
 
 // The delimiter among comma, semicolon and tab that splits the first lines
@@ -106,6 +109,8 @@ struct CsvResult {
   std::vector<std::size_t> skipped_lines;  // lines of rows that made no card
   std::size_t note_values = 0;        // values that went into a note as labelled lines
   std::size_t not_utf8 = 0;
+  std::size_t cp1252_bytes = 0;       // bytes of a UTF-8 file that are none, read as Windows-1252
+  std::size_t unclosed_quotes = 0;    // quotes never closed: their lines were read as they stand
   // The first cards, as field label/text pairs, for a preview.
   std::vector<std::vector<std::pair<std::string, std::string>>> preview;
 };

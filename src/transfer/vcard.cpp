@@ -142,7 +142,8 @@ class CardText {
       bytes = DecodeQuotedPrintable(bytes);
     bytes = Unescape(bytes);
     auto cs = p.params.find("CHARSET");
-    const std::string charset = cs == p.params.end() || file_decoded_ ? std::string("UTF-8") : Upper(cs->second);
+    // No charset: UTF-8 when the bytes are, else Windows-1252 (what 2.1 writers without one meant).
+    const std::string charset = file_decoded_ ? std::string("UTF-8") : cs == p.params.end() ? std::string() : Upper(cs->second);
     return DropControlCharacters(ValidUtf8(ToUtf8(bytes, charset), &not_utf8));
   }
   std::size_t not_utf8 = 0;
@@ -195,11 +196,12 @@ const char* ChatNetwork(std::string_view name) {
 void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
   const std::string& n = p.name;
   if (n == "N") {
-    const auto parts = Parts(p, text, 3);
+    const auto parts = Parts(p, text, 5);
     d.slots[kLastName] = parts[0];
     std::string first = parts[1];
     if (!parts[2].empty()) first += (first.empty() ? "" : " ") + parts[2];
     d.slots[kFirstName] = first;
+    d.other_name_parts = parts[3] + " " + parts[4];
   } else if (n == "FN") {
     d.full_name = text(p, p.value);
   } else if (n == "ORG") {
@@ -296,6 +298,7 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
   auto finish = [&] {
     // The layout comes first: it decides how the address parts are read.
     CardDraft d;
+    d.drop_department_of_named_organisation = true;
     for (const Property& p : card)
       if (p.name == "X-VANTRY-LAYOUT") d.mode = Upper(p.value).rfind("INTERNATIONAL", 0) == 0 ? 0 : 1;
     CardText text(!converted.empty());

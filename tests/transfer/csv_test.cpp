@@ -33,7 +33,9 @@ TEST(CsvReaderTest, RecordsAsTheStandardReadsThem) {
       {"\"\",x\n", {{"", "x"}}},
       {"ab\"c,d\n", {{"ab\"c", "d"}}},                                        // a quote inside plain text
       {"\"ab\"c,d\n", {{"abc", "d"}}},                                        // text after a closing quote
-      {"\"never closed, at all\r\n", {{"never closed, at all"}}},
+      // A quote never closed is a character: the rows after it stay rows.
+      {"\"never closed, at all\r\n", {{"\"never closed", " at all"}}},
+      {"a,\"b\nc,d\n", {{"a", "\"b"}, {"c", "d"}}},
       {"", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadAll(c.text), c.records) << c.text;
@@ -151,6 +153,76 @@ TEST_F(CsvImportTest, HeaderlessFileWithoutAMappingReportsEveryRow) {
   EXPECT_EQ(r.rows, 2u);
   EXPECT_EQ(r.cards, 0);
   EXPECT_EQ(r.skipped_lines, (std::vector<std::size_t>{1, 2}));
+}
+
+// Who a row is, and what it says besides: each case a file and the cards
+// it must give (last name, first name, a text the note must hold).
+TEST_F(CsvImportTest, NamesAndWhatRowsSayBesides) {
+  struct Card {
+    std::string last, first, note_part;
+  };
+  const struct {
+    std::string file;
+    std::vector<Card> cards;
+    std::size_t skipped = 0;
+  } cases[] = {
+      // A person's name before the organisation's; the organisation kept.
+      {"Name,Company,Email\nJane Doe,Acme Corp,jane@acme.example\n", {{"Doe", "Jane", "Organization: Acme Corp"}}},
+      // A full name completes a last name given alone.
+      {"First Name,Last Name,Display Name,Primary Email\n,Doe,Jane Doe,jd@x.example\n", {{"Doe", "Jane", ""}}},
+      {"Name,Phone\n\", Jane\",555\n", {{"Jane", " ", ""}}},
+      // A full name with more than the name parts stays in the note.
+      {"First Name,Last Name,Name\nJane,Doe,Janie D. (Work)\n", {{"Doe", "Jane", "Full name: Janie D. (Work)"}}},
+      // A card named after its company keeps the department.
+      {"Department,Company\nOps,Initech\n", {{"Initech", " ", "Department: Ops"}}},
+      // A birthday in parts, as far as given.
+      {"First Name,Last Name,Birth Year,Birth Month,Birth Day\nA,B,1980,,\nC,D,1975,3,\nE,F,,12,1\n", {}},
+      // Rows of data are no header, even when a word of one is a column name.
+      {"Jane Doe,555-1234,Mobile\nBob Roe,555-9999,Home\n", {}, 2},
+      // abook's layout, whatever its first contact holds.
+      {"\"Max Roth\",\"\",\"555-3000\",\"Handy\",\"Maxi\"\n\"Eve Stone\",\"eve@x.example\",\"\",\"\",\"\"\n",
+       {{"Roth", "Max", "Handy"}, {"Stone", "Eve", ""}}},
+      // Control characters are no text.
+      {"Name,Notes\nAl\x01x Red,be\x1b[31mfore\n", {{"Red", "Alx", "be[31mfore"}}},
+      // A few bytes that are not UTF-8 in a UTF-8 file are Windows-1252.
+      {"First Name,Last Name\nJ\xc3\xbcrgen,M\xc3\xbcller\nRen\xe9,Roy\n", {{"Müller", "Jürgen", ""}, {"Roy", "René", ""}}},
+  };
+  for (const auto& c : cases) {
+    ScriptedHost h;
+    Book b(h);
+    const CsvResult r = ImportCsv(b, c.file, {});
+    EXPECT_EQ(r.error, "") << c.file;
+    EXPECT_EQ(r.skipped_lines.size(), c.skipped) << c.file;
+    std::size_t found = 0;
+    for (const Card& want : c.cards) {
+      CardRef card = b.store.First();
+      while (card != kNoCard && b.store.Text(card, kLastName) != want.last) card = b.store.Next(card);
+      ASSERT_NE(card, kNoCard) << c.file << " " << want.last;
+      EXPECT_EQ(b.store.Text(card, kFirstName), want.first) << c.file;
+      EXPECT_NE(b.store.Text(card, kNote).find(want.note_part), std::string::npos) << c.file << b.store.Text(card, kNote);
+      ++found;
+    }
+    EXPECT_EQ(found, c.cards.size());
+  }
+  ScriptedHost h;
+  Book b(h);
+  ImportCsv(b, "First Name,Last Name,Birth Year,Birth Month,Birth Day\nA,B,1980,,\nC,D,1975,3,\nE,F,,12,1\n", {});
+  std::vector<std::string> birthdays;
+  for (CardRef card = b.store.First(); card != kNoCard; card = b.store.Next(card))
+    birthdays.emplace_back(b.store.Text(card, kBirthDay));
+  EXPECT_EQ(birthdays, (std::vector<std::string>{"1980", "1975-03", "--12-01"}));
+}
+
+TEST_F(CsvImportTest, Utf16WithoutAMarkAndBinaryFiles) {
+  const std::u16string text = u"Last Name,First Name\r\nΣοφία,Άννα\r\n";
+  std::string bytes;
+  for (const char16_t u : text) bytes += static_cast<char>(u & 0xFF), bytes += static_cast<char>(u >> 8);
+  CsvResult r = ImportCsv(book, bytes, {});
+  EXPECT_EQ(r.cards, 1);
+  EXPECT_EQ(book.store.Text(book.store.First(), kLastName), "Σοφία");
+  r = ImportCsv(book, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), {});
+  EXPECT_EQ(r.error, "This is not a text file.");
+  EXPECT_EQ(book.store.CountAll(), 1);
 }
 
 // Organisation, department and categories go into the note as lines and

@@ -168,6 +168,22 @@ TEST_F(VCardTest, BadInputKeepsEarlierCards) {
   EXPECT_EQ(book.store.CountAll(), 2);
 }
 
+// Whom a card names when N is missing or partial, and bytes a 2.1 card sent
+// without a charset.
+TEST_F(VCardTest, NamesFromFullNameOrganisationAndUnsaidCharsets) {
+  const VCardResult r = ImportVCards(book,
+      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Jane Doe\r\nORG:Acme Corp;R&D\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Roe;;;;\r\nFN:Bob Roe\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nN;LANGUAGE=de:M\xfcller;J\xfcrgen\r\nEND:VCARD\r\n", false);
+  EXPECT_EQ(r.cards, 3);
+  EXPECT_EQ(r.named_from_other, 0);
+  EXPECT_EQ(Fields(Named("Doe")), (F{{"Last_Name", "Doe"}, {"First_Name", "Jane"},
+                                     {"Note", "Organization: Acme Corp\r\nDepartment: R&D"}}));
+  EXPECT_EQ(book.store.Text(Named("Roe"), kFirstName), "Bob");
+  EXPECT_EQ(book.store.Text(Named("Müller"), kFirstName), "Jürgen");
+  EXPECT_EQ(r.not_utf8, 0u);
+}
+
 TEST_F(VCardTest, MergingByName) {
   ImportVCards(book, "BEGIN:VCARD\nN:Smith;John\nTEL;TYPE=home:1\nEND:VCARD\n", false);
   ImportVCards(book, "BEGIN:VCARD\nN:Smith;John\nTEL;TYPE=home:2\nEMAIL:j@x.org\nEND:VCARD\n", true);
