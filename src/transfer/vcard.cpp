@@ -23,6 +23,8 @@ std::string Upper(std::string_view s) {
 
 struct Property {
   std::string name;                        // upper case, without its group
+  std::string group;                       // "ITEM1" of "item1.TEL", upper case
+  std::string label;                       // its group's X-ABLABEL, if any
   std::map<std::string, std::string> params;  // upper-case names; TYPE values joined by ","
   std::string value;                       // raw, still escaped
   bool Type(std::string_view t) const {
@@ -104,7 +106,10 @@ std::optional<Property> ParseLine(std::string_view line) {
   }
   head.push_back(part);
   std::string name = Upper(head[0]);
-  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name = name.substr(dot + 1);  // item1.EMAIL
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) {  // item1.EMAIL
+    p.group = name.substr(0, dot);
+    name = name.substr(dot + 1);
+  }
   p.name = name;
   for (std::size_t i = 1; i < head.size(); ++i) {
     const std::size_t eq = head[i].find('=');
@@ -193,8 +198,22 @@ const char* ChatNetwork(std::string_view name) {
   return nullptr;
 }
 
+// Labels a mail program gives phone numbers of its own kinds.
+bool IsStandardPhoneLabel(std::string_view label) {
+  for (const std::string_view known : {"Mobile", "iPhone", "Home", "Work", "Main", "HomeFAX", "WorkFAX", "OtherFAX",
+                                       "Pager", "Other", "School", "Apple Watch"})
+    if (label == known) return true;
+  return false;
+}
+
 void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
   const std::string& n = p.name;
+  if (n == "TEL" && !p.label.empty() && !IsStandardPhoneLabel(p.label)) {  // "Boat": kept with its label
+    std::string number = text(p, p.value);
+    if (number.rfind("tel:", 0) == 0) number.erase(0, 4);
+    d.NoteLine("Phone (" + p.label + ")", number);
+    return;
+  }
   if (n == "N") {
     const auto parts = Parts(p, text, 5);
     d.slots[kLastName] = parts[0];
@@ -252,8 +271,30 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
   } else if (const char* network = ChatNetwork(n)) {
     d.NoteLine(std::string("Chat (") + network + ")", text(p, p.value));
   } else if (n == "RELATED" || n == "X-ABRELATEDNAMES" || n == "X-SPOUSE" || n == "X-ASSISTANT" || n == "X-MANAGER") {
-    d.NoteLine(n == "X-SPOUSE" ? "Spouse" : n == "X-ASSISTANT" ? "Assistant" : n == "X-MANAGER" ? "Manager" : "Related",
+    d.NoteLine(!p.label.empty()   ? p.label
+               : n == "X-SPOUSE"  ? "Spouse"
+               : n == "X-ASSISTANT" ? "Assistant"
+               : n == "X-MANAGER" ? "Manager"
+                                  : "Related",
                text(p, p.value));
+  } else if (n == "X-ABDATE") {
+    d.NoteLine(p.label.empty() ? "Date" : p.label, text(p, p.value));
+  } else if (n == "X-SOCIALPROFILE") {
+    d.NoteLine("Social profile", text(p, p.value));
+  } else if (n == "GENDER" || n == "X-GENDER") {
+    d.NoteLine("Gender", text(p, p.value));
+  } else if (n == "X-PHONETIC-FIRST-NAME" || n == "X-PHONETIC-MIDDLE-NAME" || n == "X-PHONETIC-LAST-NAME") {
+    d.NoteLine(n == "X-PHONETIC-FIRST-NAME" ? "Phonetic first name"
+               : n == "X-PHONETIC-MIDDLE-NAME" ? "Phonetic middle name" : "Phonetic last name",
+               text(p, p.value));
+  } else if (n == "X-ANDROID-CUSTOM") {
+    // "vnd.android.cursor.item/nickname;Bob;...": a phone's own kinds of field
+    const auto parts = Parts(p, text, 2);
+    const std::size_t slash = parts[0].rfind('/');
+    const std::string kind = slash == std::string::npos ? parts[0] : parts[0].substr(slash + 1);
+    if (kind == "nickname") d.NoteLine("Nickname", parts[1]);
+    else if (kind == "relation") d.NoteLine("Related", parts[1]);
+    else if (kind == "contact_event") d.NoteLine("Date", parts[1]);
   } else if (n == "X-VANTRY-ID") {
     d.slots[kIdNumber] = text(p, p.value);
   } else if (n == "X-VANTRY-FLAGS") {
@@ -302,6 +343,15 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
     for (const Property& p : card)
       if (p.name == "X-VANTRY-LAYOUT") d.mode = Upper(p.value).rfind("INTERNATIONAL", 0) == 0 ? 0 : 1;
     CardText text(!converted.empty());
+    // Labels a mail program gives a group of properties ("item3.X-ABLabel:Boat").
+    for (const Property& l : card) {
+      if (l.name != "X-ABLABEL" || l.group.empty()) continue;
+      std::string label = text(l, l.value);
+      if (label.rfind("_$!<", 0) == 0 && label.size() > 8 && label.compare(label.size() - 4, 4, ">!$_") == 0)
+        label = label.substr(4, label.size() - 8);  // one of its own: _$!<Spouse>!$_
+      for (Property& p : card)
+        if (p.group == l.group && &p != &l) p.label = label;
+    }
     for (const Property& p : card) ReadProperty(p, d, text);
     const CommitResult stored = CommitDraft(book, d, merge);
     if (stored.out_of_memory) return false;
