@@ -131,8 +131,9 @@ void CardDraft::PutAddress(AddressKind kind, const AddressParts& a) {
 }
 
 bool CardDraft::Empty() const {
-  for (const auto& [slot, text] : slots)
-    if (!text.empty()) return false;
+  bool any = false;
+  slots.ForEach([&](int, const std::string& text) { any = any || !text.empty(); });
+  if (any) return false;
   return note_lines.empty() && full_name.empty() && organisation.empty() && emails.empty();
 }
 
@@ -219,8 +220,11 @@ CommitResult CommitDraft(Book& book, CardDraft& d, bool merge) {
   const CardRef c = store.NewCard();
   result.out_of_memory = true;
   if (c == kNoCard) return result;
-  for (const auto& [slot, value] : d.slots)
-    if (!store.SetText(c, slot, value)) return result;
+  bool stored_all = true;
+  d.slots.ForEach([&](int slot, const std::string& value) {
+    stored_all = stored_all && (value.empty() || store.SetText(c, slot, value));
+  });
+  if (!stored_all) return result;
   if (store.Card(c).len[kFirstName] <= 0 && !store.SetText(c, kFirstName, " ")) return result;
   store.Card(c).mode = static_cast<std::int16_t>(d.mode == 0 ? 0 : 1);
   if (store.Card(c).len[kCardKey] <= 0 && !MakeCardKey(store, c, book.settings.card_key_counter)) return result;

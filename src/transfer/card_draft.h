@@ -4,6 +4,7 @@
 // labelled line of the note.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <set>
@@ -28,9 +29,30 @@ inline constexpr std::string_view kOrganizationLabel = "Organization";
 inline constexpr std::string_view kDepartmentLabel = "Department";
 inline constexpr std::string_view kCategoriesLabel = "Categories";
 
+// A draft's card fields: which were given (even empty), and their texts.
+// A fixed array: a draft is made for every row of a file.
+class DraftSlots {
+ public:
+  std::string& operator[](int slot) {
+    given_[static_cast<std::size_t>(slot)] = true;
+    return texts_[static_cast<std::size_t>(slot)];
+  }
+  int count(int slot) const { return given_[static_cast<std::size_t>(slot)] ? 1 : 0; }
+  // Calls `each(slot, text)` for every field given, in slot order.
+  template <class Each>
+  void ForEach(Each each) const {
+    for (std::size_t i = 0; i < texts_.size(); ++i)
+      if (given_[i]) each(static_cast<int>(i), texts_[i]);
+  }
+
+ private:
+  std::array<std::string, kSlotCount> texts_;
+  std::array<bool, kSlotCount> given_{};
+};
+
 class CardDraft {
  public:
-  std::map<int, std::string> slots;
+  DraftSlots slots;
   std::vector<std::string> note_lines;  // "Label: value", after the note itself
   std::string full_name;                // a name given whole ("Jane Doe", "Doe, Jane")
   std::string other_name_parts;         // prefixes, suffixes: words a full name may hold besides the name

@@ -583,23 +583,34 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
-// The values of one cell: Google joins several with " ::: ", and an e-mail
-// or a categories cell may list them separated by `separators`.
-std::vector<std::string_view> Values(std::string_view cell, std::string_view separators = {}) {
-  std::vector<std::string_view> out;
+// Calls `each` with every value of one cell: Google joins several with
+// " ::: ", and an e-mail or a categories cell may list them separated by
+// `separators`.
+template <class Each>
+void ForEachValue(std::string_view cell, std::string_view separators, Each each) {
+  // The common cell holds one value: no separator at all.
+  const auto is_separator = [&](char c) {
+    for (const char sep : separators)
+      if (c == sep) return true;
+    return false;
+  };
   while (!cell.empty()) {
-    std::size_t cut = cell.find(" ::: ");
-    std::size_t skip = 5;
-    if (!separators.empty()) {
-      const std::size_t other = cell.find_first_of(separators);
-      if (other < cut) cut = other, skip = 1;
+    std::size_t cut = cell.size(), skip = 0;
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+      if (is_separator(cell[i])) {
+        cut = i, skip = 1;
+        break;
+      }
+      if (cell[i] == ' ' && cell.substr(i, 5) == " ::: ") {
+        cut = i, skip = 5;
+        break;
+      }
     }
     const std::string_view one = Trimmed(cell.substr(0, cut));
-    if (!one.empty()) out.push_back(one);
-    if (cut == std::string_view::npos) break;
+    if (!one.empty()) each(one);
+    if (skip == 0) break;
     cell.remove_prefix(cut + skip);
   }
-  return out;
 }
 
 std::string LowerAscii(std::string_view s) {
@@ -742,31 +753,33 @@ void FillDraft(const Plan& plan, const std::vector<std::string>& row, CardDraft&
         }
         break;
       case CsvField::kCategories:
-        for (std::string_view one : Values(v, ",;")) {
+        ForEachValue(v, ",;", [&](std::string_view one) {
           if (one.rfind("* ", 0) == 0) one.remove_prefix(2);  // Google's own groups
-          if (SameIgnoringCase(one, "myContacts") || SameIgnoringCase(one, "My Contacts")) continue;
+          if (SameIgnoringCase(one, "myContacts") || SameIgnoringCase(one, "My Contacts")) return;
           categories += (categories.empty() ? "" : ", ") + std::string(one);
-        }
+        });
         break;
       case CsvField::kEmail:
-        for (const std::string_view one : Values(v, ",")) d.AddEmail(one);
+        ForEachValue(v, ",", [&](std::string_view one) { d.AddEmail(one); });
         break;
       case CsvField::kPhone:
-        for (const std::string_view one : Values(v)) {
-          const std::string t = LowerAscii(type);
+      {
+        const std::string t = LowerAscii(type);
+        ForEachValue(v, {}, [&](std::string_view one) {
           if (t.find("fax") != std::string::npos) d.Put(kFax, one, "Fax");
           else if (t.find("mobile") != std::string::npos || t.find("cell") != std::string::npos) d.Put(kCellPhone, one, "Cell");
           else if (t.find("work") != std::string::npos || t.find("business") != std::string::npos) d.Put(kWorkPhone, one, "Work phone");
           else if (t.empty() || t.find("home") != std::string::npos) d.Put(kHomePhone, one, "Home phone");
           else d.NoteLine("Phone (" + std::string(type) + ")", one);
-        }
+        });
         break;
+      }
       case CsvField::kHomePhone: d.Put(kHomePhone, v, c.name); break;
       case CsvField::kWorkPhone: d.Put(kWorkPhone, v, c.name); break;
       case CsvField::kCellPhone: d.Put(kCellPhone, v, c.name); break;
       case CsvField::kFax: d.Put(kFax, v, c.name); break;
       case CsvField::kUrl:
-        for (const std::string_view one : Values(v)) d.Put(kUrl, one, "Web");
+        ForEachValue(v, {}, [&](std::string_view one) { d.Put(kUrl, one, "Web"); });
         break;
       case CsvField::kBirthday:
         if (!IsEmptyDate(v) || v.size() == 1) d.Put(kBirthDay, v, "Birthday");
@@ -898,7 +911,8 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
     // program) are read as Windows-1252 each, and counted; Windows-1252 when
     // nothing is UTF-8 beyond ASCII.
     std::size_t utf8_sequences = 0, other_bytes = 0;
-    text = MixedToUtf8(bytes, utf8_sequences, other_bytes);
+    if (IsUtf8(bytes)) text = bytes, utf8_sequences = IsAscii(bytes) ? 0 : 1;
+    else text = MixedToUtf8(bytes, utf8_sequences, other_bytes);
     result.utf8 = utf8_sequences > 0 || other_bytes == 0;
     if (!result.utf8) text = Cp1252ToUtf8(bytes);
     else result.cp1252_bytes = other_bytes;
@@ -974,13 +988,15 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
   result.columns = columns;
   const Plan plan = MakePlan(std::move(columns), result.header_names);
 
+  const bool control_characters = HasControlCharacters(text);  // most files have none: no look at each field
   bool have_row = !result.header;
   for (;;) {
     if (!have_row && !reader.Next(row)) break;
     have_row = false;
     // Control characters other than tabs and line breaks are no text.
-    for (std::string& field : row)
-      if (HasControlCharacters(field)) field = DropControlCharacters(field);
+    if (control_characters)
+      for (std::string& field : row)
+        if (HasControlCharacters(field)) field = DropControlCharacters(field);
     if (AllEmpty(row)) continue;
     ++result.rows;
     CardDraft d;
