@@ -112,13 +112,19 @@ void CardDraft::PutAddress(AddressKind kind, const AddressParts& a) {
     return;
   }
   // The street's lines, then the extended address and the post-office box.
+  // (a first line left empty stays so: "\nApt 2" is a second line alone)
+  const auto first_blank = [](std::string_view text) {
+    return !text.empty() && (text.front() == '\n' || text.front() == '\r');
+  };
   std::vector<std::string> lines = Lines(a.street);
+  if (first_blank(a.street) && !lines.empty()) lines.insert(lines.begin(), "");
   for (const std::string& extra : Lines(a.extended)) lines.push_back(extra);
   if (const std::string box = PoBoxLine(a.po_box); !box.empty()) lines.push_back(box);
   slots[line1] = lines.empty() ? "" : lines[0];
   slots[line2] = lines.size() > 1 ? Joined(std::vector<std::string>(lines.begin() + 1, lines.end()), ", ") : "";
   if (mode == 0) {  // four free lines: the town's lines, the region after them
     std::vector<std::string> town = Lines(a.city);
+    if (first_blank(a.city) && !town.empty()) town.insert(town.begin(), "");
     if (!a.region.empty()) town.push_back(a.region);
     slots[line3] = town.empty() ? "" : town[0];
     slots[line4] = town.size() > 1 ? Joined(std::vector<std::string>(town.begin() + 1, town.end()), ", ") : "";

@@ -184,6 +184,21 @@ TEST_F(VCardTest, NamesFromFullNameOrganisationAndUnsaidCharsets) {
   EXPECT_EQ(r.not_utf8, 0u);
 }
 
+// Second address lines alone come back as second lines.
+TEST_F(VCardTest, RoundTripKeepsSecondLinesAlone) {
+  const CardRef c = book.store.NewCard();
+  for (const auto& [slot, text] : std::map<int, std::string>{
+           {kLastName, "Second"}, {kFirstName, "Lines"}, {kAddress2, "Apt 2"}, {kWorkAdr2, "Gate 4"}, {kWorkState, "Lazio"}})
+    book.store.SetText(c, slot, text);
+  book.store.Card(c).mode = 0;
+  book.store.InsertPlain(c);
+  ScriptedHost h;
+  Book again(h);
+  ASSERT_EQ(ImportVCards(again, ExportVCards(book), false).cards, 1);
+  for (const int slot : {kAddress1, kAddress2, kWorkAdr1, kWorkAdr2, kWorkCity, kWorkState})
+    EXPECT_EQ(again.store.Text(again.store.First(), slot), book.store.Text(c, slot)) << SlotLabel(slot);
+}
+
 TEST_F(VCardTest, MergingByName) {
   ImportVCards(book, "BEGIN:VCARD\nN:Smith;John\nTEL;TYPE=home:1\nEND:VCARD\n", false);
   ImportVCards(book, "BEGIN:VCARD\nN:Smith;John\nTEL;TYPE=home:2\nEMAIL:j@x.org\nEND:VCARD\n", true);
