@@ -927,6 +927,9 @@ void App::ImportCsv() {
     message += "\n" + std::to_string(result.not_utf8) + " byte sequences said to be UTF-8 are none; they show as \"\uFFFD\".";
   if (result.cp1252_bytes)
     message += "\n" + std::to_string(result.cp1252_bytes) + " bytes of the file are not UTF-8 and were read as Windows-1252.";
+  if (result.beyond_note)
+    message += "\n" + std::to_string(result.beyond_note) +
+               " values were left out: their card's note was full long before them.";
   if (result.unclosed_quotes)
     message += "\n" + std::to_string(result.unclosed_quotes) +
                (result.unclosed_quotes == 1 ? " quote was" : " quotes were") +

@@ -635,6 +635,7 @@ void WriteCsvDryRun(const CsvResult& r, std::ostream& out) {
   j["not_utf8"] = r.not_utf8;
   j["read_as_windows_1252"] = r.cp1252_bytes;
   j["unclosed_quotes"] = r.unclosed_quotes;
+  j["left_out_of_full_notes"] = r.beyond_note;
   auto& preview = j["preview"] = nlohmann::ordered_json::array();
   for (const auto& card : r.preview) {
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
@@ -727,6 +728,8 @@ int ImportCsvCommand(std::vector<std::string> args, Io& io) {
   if (result.cp1252_bytes)
     io.err << result.cp1252_bytes << " bytes of " << args[2]
            << " are not UTF-8 and were read as Windows-1252 (--encoding says how to read the whole file)\n";
+  if (result.beyond_note)
+    io.err << result.beyond_note << " values were left out: their card's note was full long before them\n";
   if (result.unclosed_quotes)
     io.err << result.unclosed_quotes << (result.unclosed_quotes == 1 ? " quote was" : " quotes were")
            << " never closed; the field was read as it stands, up to the next delimiter\n";

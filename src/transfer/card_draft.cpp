@@ -62,6 +62,13 @@ void CardDraft::Put(int slot, std::string_view text, std::string_view label) {
 
 void CardDraft::NoteLine(std::string_view label, std::string_view text) {
   if (text.empty()) return;
+  // Lines beyond what a note can hold are not gathered: the note is cut
+  // (and the cut reported) anyway, and a row of millions of cells would
+  // otherwise hold them all at once.
+  if (note_bytes_ > 2 * CardStore::kMaxText) {
+    ++lines_beyond_note_;
+    return;
+  }
   std::string line(label);
   line += ": ";
   // A note line is one line: breaks inside the value become ", ". Most
@@ -73,6 +80,7 @@ void CardDraft::NoteLine(std::string_view label, std::string_view text) {
     const std::vector<std::string> parts = Lines(text);
     line += parts.empty() ? std::string(text) : Joined(parts, ", ");
   }
+  note_bytes_ += line.size() + 2;
   note_lines.push_back(std::move(line));
 }
 

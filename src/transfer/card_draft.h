@@ -76,7 +76,12 @@ class CardDraft {
   // Whether anything at all was filled in.
   bool Empty() const;
 
+  // Note lines left out because the note was full long before them.
+  std::size_t lines_beyond_note() const { return lines_beyond_note_; }
+
  private:
+  std::size_t note_bytes_ = 0;
+  std::size_t lines_beyond_note_ = 0;
   std::set<std::string, std::less<>> email_set_;  // the addresses of `emails`, to pass over one given twice
 };
 

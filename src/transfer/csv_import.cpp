@@ -1012,6 +1012,7 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
     }
     ++result.cards;
     result.note_values += d.note_lines.size();
+    result.beyond_note += d.lines_beyond_note();
     if (stored.source == NameSource::kOrganisation || stored.source == NameSource::kEmail) ++result.named_from_other;
     if (result.preview.size() < options.preview_rows) {
       auto& fields = result.preview.emplace_back();

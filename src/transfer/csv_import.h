@@ -110,6 +110,7 @@ struct CsvResult {
   std::size_t note_values = 0;        // values that went into a note as labelled lines
   std::size_t not_utf8 = 0;
   std::size_t cp1252_bytes = 0;       // bytes of a UTF-8 file that are none, read as Windows-1252
+  std::size_t beyond_note = 0;        // values left out: their card's note was full long before
   std::size_t unclosed_quotes = 0;    // quotes never closed: their lines were read as they stand
   // The first cards, as field label/text pairs, for a preview.
   std::vector<std::vector<std::pair<std::string, std::string>>> preview;
