@@ -27,11 +27,21 @@ struct Property {
   std::string label;                       // its group's X-ABLABEL, if any
   std::map<std::string, std::string> params;  // upper-case names; TYPE values joined by ","
   std::string value;                       // raw, still escaped
+  // Whether TYPE lists `t` (upper case), in any case; without copying.
   bool Type(std::string_view t) const {
     auto it = params.find("TYPE");
     if (it == params.end()) return false;
-    const std::string types = "," + Upper(it->second) + ",";
-    return types.find("," + std::string(t) + ",") != std::string::npos;
+    std::string_view types = it->second;
+    while (!types.empty()) {
+      const std::size_t comma = std::min(types.find(','), types.size());
+      const std::string_view one = types.substr(0, comma);
+      if (one.size() == t.size() && std::equal(one.begin(), one.end(), t.begin(), [](char a, char b) {
+            return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 32) : a) == b;
+          }))
+        return true;
+      types.remove_prefix(std::min(comma + 1, types.size()));
+    }
+    return false;
   }
 };
 
@@ -55,17 +65,17 @@ std::string DecodeQuotedPrintable(std::string_view v) {
 
 // Splits on unescaped `sep`; the parts stay escaped.
 std::vector<std::string> SplitEscaped(std::string_view v, char sep) {
-  std::vector<std::string> parts(1);
+  std::vector<std::string> parts;
+  std::size_t start = 0;
   for (std::size_t i = 0; i < v.size(); ++i) {
-    if (v[i] == '\\' && i + 1 < v.size()) {
-      parts.back() += v[i];
-      parts.back() += v[++i];
+    if (v[i] == '\\') {
+      ++i;  // an escaped character is no separator
     } else if (v[i] == sep) {
-      parts.emplace_back();
-    } else {
-      parts.back() += v[i];
+      parts.emplace_back(v.substr(start, i - start));
+      start = i + 1;
     }
   }
+  parts.emplace_back(v.substr(std::min(start, v.size())));
   return parts;
 }
 
@@ -97,14 +107,21 @@ std::optional<Property> ParseLine(std::string_view line) {
   Property p;
   p.value = std::string(line.substr(colon + 1));
   std::vector<std::string> head;
-  std::string part;
-  quoted = false;
-  for (char c : line.substr(0, colon)) {
-    if (c == '"') quoted = !quoted;
-    else if (c == ';' && !quoted) head.push_back(std::move(part)), part.clear();
-    else part += c;
+  const std::string_view names = line.substr(0, colon);
+  if (names.find('"') == std::string_view::npos) {  // the common case: nothing quoted, taken in pieces
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= names.size(); ++i)
+      if (i == names.size() || names[i] == ';') head.emplace_back(names.substr(start, i - start)), start = i + 1;
+  } else {
+    std::string part;
+    quoted = false;
+    for (char c : names) {
+      if (c == '"') quoted = !quoted;
+      else if (c == ';' && !quoted) head.push_back(std::move(part)), part.clear();
+      else part += c;
+    }
+    head.push_back(part);
   }
-  head.push_back(part);
   std::string name = Upper(head[0]);
   if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) {  // item1.EMAIL
     p.group = name.substr(0, dot);
@@ -207,7 +224,7 @@ bool IsStandardPhoneLabel(std::string_view label) {
 }
 
 void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
-  const std::string& n = p.name;
+  const std::string_view n = p.name;  // (compared with many names: lengths first)
   if (n == "TEL" && !p.label.empty() && !IsStandardPhoneLabel(p.label)) {  // "Boat": kept with its label
     std::string number = text(p, p.value);
     if (number.rfind("tel:", 0) == 0) number.erase(0, 4);
