@@ -279,6 +279,8 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
     d.NoteLine(kCategoriesLabel, ListText(p, text));
   } else if (n == "LABEL") {
     d.NoteLine(p.Type("WORK") ? "Work label" : "Label", text(p, p.value));
+  } else if (n == "AGENT") {
+    d.NoteLine("Agent", text(p, p.value));
   } else if (n == "ROLE") {
     d.NoteLine("Role", text(p, p.value));
   } else if (n == "ANNIVERSARY" || n == "X-ANNIVERSARY" || n == "X-EVOLUTION-ANNIVERSARY") {
@@ -383,16 +385,28 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
     return true;
   };
   // One unfolded line.
+  int agent_depth = 0;  // inside a vCard given as a card's AGENT
   auto handle = [&](const std::string& line) {
     if (line.empty() || stop) return;
     auto p = ParseLine(line);
     if (!p) return;  // not a property: passed over
     if (p->name == "BEGIN" && Upper(p->value) == "VCARD") {
+      // vCard 2.1 may give an agent (an assistant, say) as a vCard inside
+      // the card, right after an empty AGENT property: it is the card's.
+      if (in_card && !card.empty() && card.back().name == "AGENT" && card.back().value.empty()) {
+        ++agent_depth;
+        return;
+      }
       if (in_card) {
         result.error = "A vCard has no END:VCARD; it was left out.";
         card.clear();
       }
       in_card = any = true;
+      return;
+    }
+    if (agent_depth > 0) {  // the agent's own lines: its name goes with the AGENT line
+      if (p->name == "END" && Upper(p->value) == "VCARD") --agent_depth;
+      else if (p->name == "FN" || (p->name == "N" && card.back().value.empty())) card.back().value = p->value;
       return;
     }
     if (p->name == "END" && Upper(p->value) == "VCARD") {
