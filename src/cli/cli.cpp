@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -897,6 +898,34 @@ int VCardExport(const std::vector<std::string>& args, Io& io) {
   return cli.Finish(0);
 }
 
+// The lines of the help that describe `command` (find has two forms), or
+// nothing for a name that is no command.
+std::string CommandUsage(std::string_view command) {
+  const std::string_view usage = kUsage;
+  std::string out;
+  bool in_commands = false, in_block = false;
+  std::size_t start = 0;
+  while (start < usage.size()) {
+    const std::size_t end = std::min(usage.find('\n', start), usage.size());
+    const std::string_view line = usage.substr(start, end - start);
+    start = end + 1;
+    if (line == "Commands:") {
+      in_commands = true;
+      continue;
+    }
+    if (!in_commands) continue;
+    if (!line.empty() && line[0] != ' ') break;  // the options follow
+    // A command's first line is indented by two blanks; what follows it by more.
+    if (line.size() > 2 && line.substr(0, 2) == "  " && line[2] != ' ') {
+      const std::string_view name = line.substr(2, line.find(' ', 2) == std::string_view::npos ? std::string_view::npos
+                                                                                               : line.find(' ', 2) - 2);
+      in_block = name == command;
+    }
+    if (in_block) out.append(line).append("\n");
+  }
+  return out;
+}
+
 int Dispatch(const std::vector<std::string>& args, Io& io) {
   std::ostream& out = io.out;
   std::ostream& err = io.err;
@@ -905,8 +934,22 @@ int Dispatch(const std::vector<std::string>& args, Io& io) {
     return 2;
   }
   const std::string& command = args[0];
-  if (command == "-h" || command == "--help" || command == "help") {
+  if (command == "-h" || command == "--help" || (command == "help" && args.size() == 1)) {
     out << kUsage;
+    return 0;
+  }
+  // "vantry-cli COMMAND --help" and "vantry-cli help COMMAND": that command's usage.
+  const bool asks_help = args.size() >= 2 && (command == "help" || std::any_of(args.begin() + 1, args.end(), [](const std::string& a) {
+                                                 return a == "--help" || a == "-h";
+                                               }));
+  if (asks_help) {
+    const std::string& name = command == "help" ? args[1] : command;
+    const std::string usage = CommandUsage(name);
+    if (usage.empty()) {
+      err << "vantry-cli: unknown command '" << name << "'; see vantry-cli --help\n";
+      return 2;
+    }
+    out << "Usage: vantry-cli COMMAND ...\n\n" << usage << "\nvantry-cli --help describes every command and option.\n";
     return 0;
   }
   if (command == "--version") {

@@ -41,6 +41,16 @@ TEST_F(CliTest, HelpVersionAndWrongArguments) {
   EXPECT_NE(err.str().find("unknown command"), std::string::npos);
   EXPECT_EQ(Run({"dump"}), 2);
   EXPECT_EQ(Run({"convert", "a"}), 2);
+  // A command's own usage, whatever else is on the line.
+  EXPECT_EQ(Run({"mapping", "--help"}), 0);
+  EXPECT_NE(out.str().find("  mapping BOOK [--import|--export]"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("dump BOOK"), std::string::npos) << out.str();
+  EXPECT_EQ(Run({"find", "book.vnt", "-h"}), 0);
+  EXPECT_NE(out.str().find("--flags CHARS"), std::string::npos);
+  EXPECT_NE(out.str().find("--text TEXT"), std::string::npos);
+  EXPECT_EQ(Run({"help", "import-csv"}), 0);
+  EXPECT_NE(out.str().find("--dry-run"), std::string::npos);
+  EXPECT_EQ(Run({"frobnicate", "--help"}), 2);
 }
 
 TEST_F(CliTest, BuildThenDump) {
