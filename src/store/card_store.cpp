@@ -267,7 +267,11 @@ std::string EntryText(const CardStore& store, CardRef card) {
 
 bool MakeCardKey(CardStore& store, CardRef card, std::uint16_t& counter) {
   const std::string stem = LowerFirst(CutChars(store.Text(card, kLastName), 4));
-  const std::string key = wsprintf("%s%04d", {stem, static_cast<long long>(counter)});
+  // (stem and four digits; made by hand: this runs for every card a file brings)
+  const std::string digits = std::to_string(counter);
+  std::string key = stem;
+  if (digits.size() < 4) key.append(4 - digits.size(), '0');  // as %04d: at least four digits
+  key += digits;
   counter = static_cast<std::uint16_t>(counter + 1 > 9999 ? 0 : counter + 1);
   return store.SetText(card, kCardKey, key);
 }
