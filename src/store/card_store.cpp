@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/text.h"
-#include "platform/format.h"
 
 namespace vantry {
 namespace {
