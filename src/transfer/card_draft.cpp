@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "platform/text.h"
 
@@ -155,9 +156,19 @@ std::pair<std::string, std::string> SplitFullName(std::string_view name) {
   name = TrimBlanks(name);
   if (const std::size_t comma = name.find(','); comma != std::string_view::npos)
     return {std::string(TrimBlanks(name.substr(0, comma))), std::string(TrimBlanks(name.substr(comma + 1)))};
-  const std::size_t space = name.find_last_of(' ');
+  std::size_t space = name.find_last_of(' ');
   if (space == std::string_view::npos) return {std::string(name), ""};
-  return {std::string(name.substr(space + 1)), std::string(TrimBlanks(name.substr(0, space)))};
+  // "Jane Doe Jr.": the family name is the word before a suffix (which the
+  // full name's note line keeps).
+  static constexpr std::string_view kSuffixes[] = {"Jr.", "Jr", "Sr.", "Sr", "II", "III", "IV", "PhD", "Ph.D.", "MD", "M.D."};
+  const std::string_view tail = name.substr(space + 1);
+  if (std::find(std::begin(kSuffixes), std::end(kSuffixes), tail) != std::end(kSuffixes)) {
+    const std::string_view rest = TrimBlanks(name.substr(0, space));
+    const std::size_t before = rest.find_last_of(' ');
+    if (before != std::string_view::npos)
+      return {std::string(rest.substr(before + 1)), std::string(TrimBlanks(rest.substr(0, before)))};
+  }
+  return {std::string(tail), std::string(TrimBlanks(name.substr(0, space)))};
 }
 
 namespace {
@@ -175,12 +186,22 @@ std::vector<std::string_view> Words(std::string_view text) {
 
 // Whether every word of `name` stands among the words of `parts`.
 bool WordsCovered(std::string_view name, std::initializer_list<std::string_view> parts) {
-  std::vector<std::string_view> known;
+  std::set<std::string_view> known;
   for (const std::string_view part : parts)
-    for (const std::string_view w : Words(part)) known.push_back(w);
+    for (const std::string_view w : Words(part)) known.insert(w);
   for (const std::string_view w : Words(name))
-    if (std::find(known.begin(), known.end(), w) == known.end()) return false;
+    if (!known.count(w)) return false;
   return true;
+}
+
+// Whether `organisation` begins with the whole words of `name` ("Acme" of
+// "Acme Hardware", not "Ann" of "Annex Ltd").
+bool BeginsOrganisation(std::string_view organisation, std::string_view name) {
+  if (name.empty() || !StartsWithIgnoringCase(organisation, name)) return false;
+  if (organisation.size() == name.size()) return true;
+  const std::string folded = FoldCase(organisation), prefix = FoldCase(name);
+  const char next = folded.size() > prefix.size() ? folded[prefix.size()] : ' ';
+  return !((next >= 'a' && next <= 'z') || (next >= '0' && next <= '9') || static_cast<unsigned char>(next) >= 0x80);
 }
 
 }  // namespace
@@ -191,17 +212,23 @@ CommitResult CommitDraft(Book& book, CardDraft& d, bool merge) {
   std::string& first = d.slots[kFirstName];
   if (first == " ") first.clear();
   // A full name that only begins the organisation's is a company's card.
-  const bool company = !d.organisation.empty() &&
-                       (d.full_name.empty() || StartsWithIgnoringCase(d.organisation, d.full_name));
+  const bool company = !d.organisation.empty() && (d.full_name.empty() || BeginsOrganisation(d.organisation, d.full_name));
   auto [family, given] = SplitFullName(d.full_name);
   if (family.empty()) std::swap(family, given);  // ", Jane": a name all the same
   if (!last.empty()) {
     result.source = NameSource::kName;
     // "Jane Doe" given whole beside a Last_Name of "Doe": Jane is the first name.
     if (first.empty() && family == last) first = given;
-  } else if (!first.empty()) {  // only a first name: that is the name
-    last = first;
-    first.clear();
+  } else if (!first.empty()) {
+    // Only a first name: the full name gives the rest ("Jane" of "Jane Doe"),
+    // else the first name is the name.
+    if (!family.empty() && !given.empty() && WordsCovered(first, {given})) {
+      last = family;
+      first = given;
+    } else {
+      last = first;
+      first.clear();
+    }
     result.source = NameSource::kName;
   } else if (!family.empty() && !company) {
     last = family;

@@ -64,6 +64,14 @@ bool CsvReader::Next(std::vector<std::string>& fields) {
             ++pos_;
             continue;
           }
+          // A "closing" quote with text after it closes nothing: the opening
+          // quote was a stray one, and the field is read as it stands.
+          if (pos_ < t.size() && t[pos_] != delimiter_ && t[pos_] != '\r' && t[pos_] != '\n') {
+            field.clear();
+            pos_ = quote_at;
+            line_ = line_at;
+            ++unclosed_;
+          }
           break;
         }
       }
@@ -93,10 +101,16 @@ char SniffDelimiter(std::string_view text) {
     std::vector<std::string> fields;
     std::vector<std::size_t> counts;
     while (counts.size() < 10 && reader.Next(fields)) counts.push_back(fields.size());
-    if (counts.empty() || counts[0] < 2) continue;
-    // Lines that agree with the first line's count weigh; more columns break ties.
-    const long agree = static_cast<long>(std::count(counts.begin(), counts.end(), counts[0]));
-    const long score = agree * 1000 + static_cast<long>(std::min<std::size_t>(counts[0], 999));
+    // The count most records agree on (a line of explanation above the
+    // header has a count of its own); more columns break ties.
+    std::size_t usual = 0;
+    long agree = 0;
+    for (const std::size_t c : counts) {
+      const long n = static_cast<long>(std::count(counts.begin(), counts.end(), c));
+      if (c >= 2 && (n > agree || (n == agree && c > usual))) usual = c, agree = n;
+    }
+    if (usual < 2) continue;
+    const long score = agree * 1000 + static_cast<long>(std::min<std::size_t>(usual, 999));
     if (score > best_score) best_score = score, best = d;
   }
   return best;
@@ -544,20 +558,32 @@ std::vector<CsvColumn> MapCsvHeader(const std::vector<std::string>& header) {
   return columns;
 }
 
+namespace {
+
+// A field that is data, not a name: an address, or mostly digits (a phone
+// number, a date, a postal code; "Dues 2024" is still a name).
+bool LooksLikeData(std::string_view field) {
+  if (field.find('@') != std::string_view::npos) return true;
+  std::size_t digits = 0, letters = 0;
+  for (const char c : field) {
+    if (c >= '0' && c <= '9') ++digits;
+    else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80) ++letters;
+  }
+  return digits >= 3 && digits > letters;
+}
+
+}  // namespace
+
 bool LooksLikeCsvHeader(const std::vector<std::string>& record) {
-  std::size_t known = 0, filled = 0;
+  bool known = false;
   for (const std::string& field : record) {
-    // Data, not a name: an address, a number, a date.
-    if (field.find('@') != std::string::npos) return false;
-    if (std::count_if(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; }) >= 3) return false;
+    if (LooksLikeData(field)) return false;
     const std::string n = Normal(field);
     if (n.empty()) continue;
-    ++filled;
     if (FindKnown(n) || field.find(" - ") != std::string::npos || GuessFromWords(n).first != CsvField::kNoteLine)
-      ++known;
+      known = true;
   }
-  // Most of a header's names are known; a row of data seldom holds two.
-  return known >= (record.size() <= 2 ? 1u : 2u) && known * 4 >= filled;
+  return known;
 }
 
 std::string CsvHeaderSignature(const std::vector<std::string>& header) {
@@ -760,6 +786,12 @@ void FillDraft(const Plan& plan, const std::vector<std::string>& row, CardDraft&
         });
         break;
       case CsvField::kEmail:
+        // Outlook writes an Exchange contact's address as an X.500 name;
+        // its display name carries the address mail goes to.
+        if (v.size() > 3 && v[0] == '/' && (v[1] == 'o' || v[1] == 'O') && v[2] == '=') {
+          d.NoteLine("E-mail (Exchange)", v);
+          break;
+        }
         ForEachValue(v, ",", [&](std::string_view one) { d.AddEmail(one); });
         break;
       case CsvField::kPhone:
@@ -871,9 +903,22 @@ std::string MixedToUtf8(std::string_view bytes, std::size_t& utf8_sequences, std
 }
 
 // abook writes its CSV without a header: name, e-mail addresses, phone, notes, nickname.
-bool LooksLikeAbook(const std::vector<std::string>& first) {
-  return first.size() == 5 && !first[0].empty() && first[0].find('@') == std::string::npos &&
-         (first[1].empty() || first[1].find('@') != std::string::npos);
+// Seen from the first records (up to ten): five fields, a name, and in the
+// second column nothing but e-mail addresses, one at least.
+bool LooksLikeAbook(CsvReader reader, std::vector<std::string> record) {
+  bool address = false;
+  for (int seen = 0; seen < 10; ++seen) {
+    if (record.size() != 5 || record[0].empty() || record[0].find('@') != std::string::npos) return false;
+    if (!record[1].empty() && record[1].find('@') == std::string::npos) return false;
+    address = address || !record[1].empty();
+    if (!reader.Next(record)) break;
+  }
+  return address;
+}
+
+std::size_t FilledFields(const std::vector<std::string>& record) {
+  return static_cast<std::size_t>(
+      std::count_if(record.begin(), record.end(), [](const std::string& f) { return !Trimmed(f).empty(); }));
 }
 
 }  // namespace
@@ -891,6 +936,7 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
   else if (at(0) > 0 && at(0) < 0x80 && at(1) == 0 && at(2) > 0 && at(2) < 0x80 && at(3) == 0) utf16 = "UTF-16LE";
   else if (at(0) == 0 && at(1) > 0 && at(1) < 0x80 && at(2) == 0 && at(3) > 0 && at(3) < 0x80) utf16 = "UTF-16BE";
   if (utf16) {
+    if (bytes.size() % 2) bytes.remove_suffix(1);  // half a character at the end is none
     wide = ConvertToUtf8(bytes, utf16).value_or(std::string());
     bytes = wide;
   }
@@ -913,7 +959,7 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
     std::size_t utf8_sequences = 0, other_bytes = 0;
     if (IsUtf8(bytes)) text = bytes, utf8_sequences = IsAscii(bytes) ? 0 : 1;
     else text = MixedToUtf8(bytes, utf8_sequences, other_bytes);
-    result.utf8 = utf8_sequences > 0 || other_bytes == 0;
+    result.utf8 = utf8_sequences > other_bytes || other_bytes == 0;  // a few stray bytes, not a few lucky pairs
     if (!result.utf8) text = Cp1252ToUtf8(bytes);
     else result.cp1252_bytes = other_bytes;
   }
@@ -931,8 +977,9 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
     return std::any_of(row.begin(), row.end(), [&](const std::string& f) { return SameIgnoringCase(f, entry.first); });
   });
   result.header = options.header.value_or(mapped_names || LooksLikeCsvHeader(row));
-  if (!options.header && !mapped_names && row.size() < 2) {
-    // Some services put a few lines of explanation above the header.
+  const bool abook = !result.header && !options.header && LooksLikeAbook(reader, row);
+  if (!options.header && !mapped_names && !abook && FilledFields(row) <= 2) {
+    // Some services put a line or two of explanation above the header.
     CsvReader ahead = reader;
     std::vector<std::string> record;
     for (std::size_t skipped = 1; skipped <= 10 && ahead.Next(record); ++skipped) {
@@ -949,7 +996,6 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
     columns = MapCsvHeader(row);
   } else {
     static const char* const kAbook[] = {"Full_Name", "E_Mail", "Home_Phone", "Note", "Note_Line"};
-    const bool abook = LooksLikeAbook(row);
     for (std::size_t i = 0; i < row.size(); ++i) {
       CsvColumn c;
       c.name = abook && i == 4 ? "Nickname" : "Column " + std::to_string(i + 1);
@@ -995,8 +1041,13 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
     have_row = false;
     // Control characters other than tabs and line breaks are no text.
     if (control_characters)
-      for (std::string& field : row)
-        if (HasControlCharacters(field)) field = DropControlCharacters(field);
+      for (std::string& field : row) {
+        if (!HasControlCharacters(field)) continue;
+        // Some databases write a line break inside a field as a vertical tab.
+        for (char& c : field)
+          if (c == '\v' || c == '\f') c = '\n';
+        field = DropControlCharacters(field);
+      }
     if (AllEmpty(row)) continue;
     ++result.rows;
     CardDraft d;

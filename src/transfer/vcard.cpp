@@ -215,21 +215,31 @@ const char* ChatNetwork(std::string_view name) {
   return nullptr;
 }
 
-// Labels a mail program gives phone numbers of its own kinds.
+// Labels a mail program gives phone numbers of its own kinds (any case).
 bool IsStandardPhoneLabel(std::string_view label) {
-  for (const std::string_view known : {"Mobile", "iPhone", "Home", "Work", "Main", "HomeFAX", "WorkFAX", "OtherFAX",
-                                       "Pager", "Other", "School", "Apple Watch"})
-    if (label == known) return true;
+  const std::string upper = Upper(label);
+  for (const std::string_view known : {"MOBILE", "IPHONE", "HOME", "WORK", "MAIN", "HOMEFAX", "WORKFAX", "OTHERFAX",
+                                       "PAGER", "OTHER", "SCHOOL", "APPLE WATCH"})
+    if (upper == known) return true;
   return false;
 }
 
 void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
   const std::string_view n = p.name;  // (compared with many names: lengths first)
-  if (n == "TEL" && !p.label.empty() && !IsStandardPhoneLabel(p.label)) {  // "Boat": kept with its label
+  if (n == "TEL" && !p.label.empty()) {
+    // A label says more than a bare TEL: a fax, or a phone of its own kind
+    // ("Boat"), kept with its label. A TEL whose TYPE says its kind keeps it.
+    const bool typed = p.Type("FAX") || p.Type("CELL") || p.Type("WORK") || p.Type("HOME") || p.Type("PAGER");
     std::string number = text(p, p.value);
     if (number.rfind("tel:", 0) == 0) number.erase(0, 4);
-    d.NoteLine("Phone (" + p.label + ")", number);
-    return;
+    if (!typed && Upper(p.label).find("FAX") != std::string::npos) {
+      d.Put(kFax, number, "Fax");
+      return;
+    }
+    if (!typed && !IsStandardPhoneLabel(p.label)) {
+      d.NoteLine("Phone (" + p.label + ")", number);
+      return;
+    }
   }
   if (n == "N") {
     const auto parts = Parts(p, text, 5);
@@ -280,7 +290,12 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
   } else if (n == "LABEL") {
     d.NoteLine(p.Type("WORK") ? "Work label" : "Label", text(p, p.value));
   } else if (n == "AGENT") {
-    d.NoteLine("Agent", text(p, p.value));
+    if (p.label == "N") {  // an agent known by its N: "given family"
+      const auto parts = Parts(p, text, 2);
+      d.NoteLine("Agent", parts[1].empty() ? parts[0] : parts[1] + " " + parts[0]);
+    } else {
+      d.NoteLine("Agent", text(p, p.value));
+    }
   } else if (n == "ROLE") {
     d.NoteLine("Role", text(p, p.value));
   } else if (n == "ANNIVERSARY" || n == "X-ANNIVERSARY" || n == "X-EVOLUTION-ANNIVERSARY") {
@@ -404,9 +419,15 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
       in_card = any = true;
       return;
     }
-    if (agent_depth > 0) {  // the agent's own lines: its name goes with the AGENT line
-      if (p->name == "END" && Upper(p->value) == "VCARD") --agent_depth;
-      else if (p->name == "FN" || (p->name == "N" && card.back().value.empty())) card.back().value = p->value;
+    if (agent_depth > 0) {  // the agent's own lines: its name stands for the AGENT line
+      if (p->name == "END" && Upper(p->value) == "VCARD") {
+        if (--agent_depth == 0 && card.back().value.empty()) card.pop_back();  // an agent without a name
+      } else if (agent_depth == 1 && (p->name == "FN" || (p->name == "N" && card.back().value.empty()))) {
+        const bool structured = p->name == "N";
+        card.back() = std::move(*p);  // its own charset and encoding
+        card.back().name = "AGENT";
+        card.back().label = structured ? "N" : "";
+      }
       return;
     }
     if (p->name == "END" && Upper(p->value) == "VCARD") {

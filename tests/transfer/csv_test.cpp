@@ -32,7 +32,9 @@ TEST(CsvReaderTest, RecordsAsTheStandardReadsThem) {
       {"a\n\n\nb\n", {{"a"}, {"b"}}},                                         // blank lines
       {"\"\",x\n", {{"", "x"}}},
       {"ab\"c,d\n", {{"ab\"c", "d"}}},                                        // a quote inside plain text
-      {"\"ab\"c,d\n", {{"abc", "d"}}},                                        // text after a closing quote
+      // A "closing" quote with text after it was a stray opening one.
+      {"\"ab\"c,d\n", {{"\"ab\"c", "d"}}},
+      {"\"Jane,Doe\nJohn,Roe\nMax,\"said \"\"hi\"\"\"\n", {{"\"Jane", "Doe"}, {"John", "Roe"}, {"Max", "said \"hi\""}}},
       // A quote never closed is a character: the rows after it stay rows.
       {"\"never closed, at all\r\n", {{"\"never closed", " at all"}}},
       {"a,\"b\nc,d\n", {{"a", "\"b"}, {"c", "d"}}},
@@ -184,6 +186,28 @@ TEST_F(CsvImportTest, NamesAndWhatRowsSayBesides) {
        {{"Roth", "Max", "Handy"}, {"Stone", "Eve", ""}}},
       // Control characters are no text.
       {"Name,Notes\nAl\x01x Red,be\x1b[31mfore\n", {{"Red", "Alx", "be[31mfore"}}},
+      // Headers in other languages, with a year in a name; one known name is enough.
+      {"Nachname;Vorname;E-Mail;Telefon;Beitrag 2024\r\nMüller;Hans;hans@b.de;0221 1234;bezahlt\r\n",
+       {{"Müller", "Hans", "Beitrag 2024: bezahlt"}}},
+      {"Name,Club,Rank\nJo Smith,Chess,3\n", {{"Smith", "Jo", "Club: Chess"}}},
+      // Explanation above the header, with a comma, or in a semicolon file.
+      {"Contacts exported from Example CRM, 2024\r\nFirst Name,Last Name,Email,Phone\r\nJane,Doe,jane@x.org,555 0100\r\n",
+       {{"Doe", "Jane", ""}}},
+      {"Kontakte aus Beispiel-CRM\r\n\r\nVorname;Nachname;E-Mail;Telefon\r\nHans;Müller;hans@b.de;0221 1234\r\n",
+       {{"Müller", "Hans", ""}}},
+      // An Exchange contact's X.500 name is no address.
+      {"First Name,Last Name,E-mail Address,E-mail Type,E-mail Display Name\n"
+       "Jane,Doe,/o=ExchangeLabs/ou=X/cn=Recipients/cn=jd,EX,Jane Doe (jane@acme.example)\n",
+       {{"Doe", "Jane", "E-mail (Exchange): /o=ExchangeLabs"}}},
+      // A name is a company's only when it is the company name's first words.
+      {"Name,Company\nAnn,Annex Ltd\n", {{"Ann", " ", "Organization: Annex Ltd"}}},
+      // A first name alone, completed by the full name; a suffix is no family name.
+      {"Name,Given Name\nJane Doe,Jane\n", {{"Doe", "Jane", ""}}},
+      {"Name\nJane Doe Jr.\n", {{"Doe", "Jane", "Full name: Jane Doe Jr."}}},
+      // Five columns with an empty second one are not abook's without an address in it.
+      {"Smith,,John,12 Oak St,Springfield\nDoe,Ann,Jane,1 Elm St,Shelbyville\n", {}, 2},
+      // A vertical tab is a line break some databases write.
+      {"First Name\tLast Name\tNotes\r\nJane\tDoe\tline1\x0bline2\r\n", {{"Doe", "Jane", "line1\r\nline2"}}},
       // A few bytes that are not UTF-8 in a UTF-8 file are Windows-1252.
       {"First Name,Last Name\nJ\xc3\xbcrgen,M\xc3\xbcller\nRen\xe9,Roy\n", {{"Müller", "Jürgen", ""}, {"Roy", "René", ""}}},
   };

@@ -199,6 +199,23 @@ TEST_F(VCardTest, RoundTripKeepsSecondLinesAlone) {
     EXPECT_EQ(again.store.Text(again.store.First(), slot), book.store.Text(c, slot)) << SlotLabel(slot);
 }
 
+// Labels beside TYPE, agents in their own charset, a name that only looks
+// like the start of its organisation's.
+TEST_F(VCardTest, LabelsAgentsAndNamesBesideOrganisations) {
+  const VCardResult r = ImportVCards(book,
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Poe;Amy;;;\r\nitem1.TEL;TYPE=WORK,FAX:333\r\nitem1.X-ABLabel:Work Fax\r\n"
+      "item2.TEL:444\r\nitem2.X-ABLabel:_$!<HomeFAX>!$_\r\nitem3.TEL;TYPE=CELL:555\r\nitem3.X-ABLabel:mobile\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Boss;Bea\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\n"
+      "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;Anna\r\nEND:VCARD\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nORG:Annex Ltd\r\nEND:VCARD\r\n", false);
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.cards, 3);
+  EXPECT_EQ(Fields(Named("Poe")), (F{{"Last_Name", "Poe"}, {"First_Name", "Amy"}, {"FAX", "333"}, {"Cell_Phone", "555"},
+                                     {"Note", "Fax: 444"}}));
+  EXPECT_EQ(book.store.Text(Named("Boss"), kNote), "Agent: Anna Müller");
+  EXPECT_EQ(book.store.Text(Named("Ann"), kNote), "Organization: Annex Ltd");
+}
+
 TEST_F(VCardTest, MergingByName) {
   ImportVCards(book, "BEGIN:VCARD\nN:Smith;John\nTEL;TYPE=home:1\nEND:VCARD\n", false);
   ImportVCards(book, "BEGIN:VCARD\nN:Smith;John\nTEL;TYPE=home:2\nEMAIL:j@x.org\nEND:VCARD\n", true);
