@@ -494,7 +494,13 @@ VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge, con
 namespace {
 
 std::string Escape(std::string_view text) {
+  // Most texts have nothing to escape: one copy, no byte-by-byte appending.
+  const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+    return c == '\\' || c == ',' || c == ';' || c == '\n' || c == '\r';
+  });
+  if (plain) return std::string(text);
   std::string out;
+  out.reserve(text.size() + 16);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
@@ -533,6 +539,7 @@ bool IsIsoDate(std::string_view t) {
 std::string ExportVCards(const Book& book, int* count) {
   const CardStore& store = book.store;
   std::string out;
+  out.reserve(static_cast<std::size_t>(store.CountAll()) * 256);  // about a card's vCard: no regrowing
   int cards = 0;
   for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
     if (!IsVisible(store.Card(c))) continue;
