@@ -67,6 +67,18 @@ class CloseOnlyProc : public DialogProc {
   }
 };
 
+// The lines an import's message gives for cards named by organisation or
+// e-mail address and for bytes that were no UTF-8.
+std::string NamedAndDecodedLines(int named_from_other, std::size_t not_utf8) {
+  std::string lines;
+  if (named_from_other)
+    lines += "\n" + std::to_string(named_from_other) + (named_from_other == 1 ? " card had" : " cards had") +
+             " no name and is named by its organisation or e-mail address.";
+  if (not_utf8)
+    lines += "\n" + std::to_string(not_utf8) + " byte sequences said to be UTF-8 are none; they show as \"\uFFFD\".";
+  return lines;
+}
+
 }  // namespace
 
 QRect PlaceWindow(const QRect& stored, const std::vector<QRect>& screens, int title, int border) {
@@ -856,12 +868,7 @@ void App::ImportVCard() {
   if (result.skipped)
     message += "\n" + std::to_string(result.skipped) +
                (result.skipped == 1 ? " vCard has" : " vCards have") + " no name, organisation or e-mail address and made no card.";
-  if (result.named_from_other)
-    message += "\n" + std::to_string(result.named_from_other) +
-               (result.named_from_other == 1 ? " card had" : " cards had") +
-               " no name and is named by its organisation or e-mail address.";
-  if (result.not_utf8)
-    message += "\n" + std::to_string(result.not_utf8) + " byte sequences said to be UTF-8 are none; they show as \"\uFFFD\".";
+  message += NamedAndDecodedLines(result.named_from_other, result.not_utf8);
   if (!result.error.empty()) message += "\n" + result.error;
   host_.MessageBox(message, "Vantry", result.error.empty() ? MbIcon::Information : MbIcon::Exclamation, MbButtons::Ok);
 }
@@ -878,12 +885,20 @@ void App::ImportCsv() {
     host_.MessageBox("The file could not be read: " + error, "Vantry", MbIcon::Exclamation, MbButtons::Ok);
     return;
   }
+  // The preview reads into a scratch book; asked again with the same
+  // options (the dialog's first look, when nothing is remembered) it
+  // answers without reading the file once more.
+  std::optional<std::pair<CsvOptions, CsvResult>> last;
   auto preview = [&](const CsvOptions& options) {
-    WaitCursor wait(host_);
-    Book scratch(host_);
-    return vantry::ImportCsv(scratch, *bytes, options);
+    if (!last || last->first != options) {
+      WaitCursor wait(host_);
+      Book scratch(host_);
+      last.emplace(options, vantry::ImportCsv(scratch, *bytes, options));
+    }
+    return last->second;
   };
   CsvOptions options;
+  options.preview_rows = CsvPreviewProc::kPreviewRows;
   constexpr std::string_view kMappings = "CSV mappings";
   const CsvResult first = preview(options);
   const std::string signature = first.header ? CsvHeaderSignature(first.header_names) : std::string();
@@ -897,6 +912,7 @@ void App::ImportCsv() {
   }
   CsvPreviewProc proc(options, preview);
   if (host_.RunModal("CSV_PREVIEW", proc) != 1) return;
+  options.preview_rows = 0;
   CsvResult result;
   {
     WaitCursor wait(host_);
@@ -905,8 +921,7 @@ void App::ImportCsv() {
   if (result.header && !options.saved.empty()) {
     std::string names;
     for (const std::string& n : options.saved) names += (names.empty() ? "" : ",") + n;
-    profile_.SetString(kMappings, CsvHeaderSignature(result.header_names), names);
-    profile_.Save();
+    profile_.SetString(kMappings, CsvHeaderSignature(result.header_names), names);  // saved with the settings
   }
   RefreshAfterImport(result.cards > 0);
   std::string message = std::to_string(result.cards) + (result.cards == 1 ? " card was read." : " cards were read.");
@@ -919,12 +934,7 @@ void App::ImportCsv() {
       message += (i ? ", " : " ") + std::to_string(result.skipped_lines[i]);
     message += result.skipped_lines.size() > 10 ? " ..." : ".";
   }
-  if (result.named_from_other)
-    message += "\n" + std::to_string(result.named_from_other) +
-               (result.named_from_other == 1 ? " card had" : " cards had") +
-               " no name and is named by its organisation or e-mail address.";
-  if (result.not_utf8)
-    message += "\n" + std::to_string(result.not_utf8) + " byte sequences said to be UTF-8 are none; they show as \"\uFFFD\".";
+  message += NamedAndDecodedLines(result.named_from_other, result.not_utf8);
   if (result.cp1252_bytes)
     message += "\n" + std::to_string(result.cp1252_bytes) + " bytes of the file are not UTF-8 and were read as Windows-1252.";
   if (result.beyond_note)

@@ -583,6 +583,20 @@ bool OutputPath(const std::vector<std::string>& args, std::string& out, std::ost
   return true;
 }
 
+// What the text imports say of bytes that were no UTF-8, read as U+FFFD.
+void SayNotUtf8(std::ostream& err, std::size_t not_utf8, const std::string& file) {
+  if (not_utf8)
+    err << not_utf8 << " byte sequences of " << file
+        << " are not UTF-8 and were read as U+FFFD (--encoding cp1252 reads the file as Windows-1252)\n";
+}
+
+// What the CSV and vCard imports say of cards named by organisation or e-mail.
+void SayNamedFromOther(std::ostream& err, int named_from_other) {
+  if (named_from_other)
+    err << named_from_other << (named_from_other == 1 ? " card" : " cards")
+        << " had no name and are named by their organisation or e-mail address\n";
+}
+
 int Import(std::vector<std::string> args, Io& io) {
   std::optional<TextEncoding> encoding;
   if (!TakeEncoding(args, encoding, io.err)) return 2;
@@ -600,9 +614,7 @@ int Import(std::vector<std::string> args, Io& io) {
   }
   if (!cli.Save(out)) return 1;
   io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " imported\n";
-  if (result.not_utf8)
-    io.err << result.not_utf8 << " byte sequences of " << args[2]
-           << " are not UTF-8 and were read as U+FFFD (--encoding cp1252 reads the file as Windows-1252)\n";
+  SayNotUtf8(io.err, result.not_utf8, args[2]);
   return cli.Finish(result.stop == ImportStop::kEnd ? 0 : 1);
 }
 
@@ -716,16 +728,12 @@ int ImportCsvCommand(std::vector<std::string> args, Io& io) {
       io.err << (i ? ", " : " ") << result.skipped_lines[i];
     io.err << (result.skipped_lines.size() > 20 ? " ...\n" : "\n");
   }
-  if (result.named_from_other)
-    io.err << result.named_from_other << (result.named_from_other == 1 ? " card" : " cards")
-           << " had no name and are named by their organisation or e-mail address\n";
+  SayNamedFromOther(io.err, result.named_from_other);
   if (result.note_values)
     io.err << result.note_values
            << (result.note_values == 1 ? " value with no field of its own went into a note as a labelled line\n"
                                        : " values with no field of their own went into notes as labelled lines\n");
-  if (result.not_utf8)
-    io.err << result.not_utf8 << " byte sequences of " << args[2]
-           << " are not UTF-8 and were read as U+FFFD (--encoding cp1252 reads the file as Windows-1252)\n";
+  SayNotUtf8(io.err, result.not_utf8, args[2]);
   if (result.cp1252_bytes)
     io.err << result.cp1252_bytes << " bytes of " << args[2]
            << " are not UTF-8 and were read as Windows-1252 (--encoding says how to read the whole file)\n";
@@ -871,9 +879,7 @@ int VCardImport(const std::vector<std::string>& args, Io& io) {
   if (result.skipped)
     io.err << result.skipped << (result.skipped == 1 ? " vCard" : " vCards")
            << " with no name, organisation or e-mail address made no card\n";
-  if (result.named_from_other)
-    io.err << result.named_from_other << (result.named_from_other == 1 ? " card" : " cards")
-           << " had no name and are named by their organisation or e-mail address\n";
+  SayNamedFromOther(io.err, result.named_from_other);
   if (result.not_utf8) io.err << result.not_utf8 << " byte sequences said to be UTF-8 are none and were read as U+FFFD\n";
   if (!result.error.empty()) io.err << "vantry-cli: " << result.error << '\n';
   // A book named with --out is always written, so that a script finds it;

@@ -375,6 +375,18 @@ std::optional<std::string> ConvertToUtf8(std::string_view bytes, std::string_vie
   return out;
 }
 
+std::optional<std::string> Utf16FileToUtf8(std::string_view bytes) {
+  const auto at = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
+  const char* charset = nullptr;
+  if (at(0) == 0xFF && at(1) == 0xFE) charset = "UTF-16LE", bytes.remove_prefix(2);
+  else if (at(0) == 0xFE && at(1) == 0xFF) charset = "UTF-16BE", bytes.remove_prefix(2);
+  else if (at(0) > 0 && at(0) < 0x80 && at(1) == 0 && at(2) > 0 && at(2) < 0x80 && at(3) == 0) charset = "UTF-16LE";
+  else if (at(0) == 0 && at(1) > 0 && at(1) < 0x80 && at(2) == 0 && at(3) > 0 && at(3) < 0x80) charset = "UTF-16BE";
+  if (!charset) return std::nullopt;
+  if (bytes.size() % 2) bytes.remove_suffix(1);
+  return ConvertToUtf8(bytes, charset).value_or(std::string());
+}
+
 std::string ToUpper(std::string_view text) {
   if (IsAscii(text)) {
     std::string out(text);

@@ -30,6 +30,11 @@ std::string ValidUtf8(std::string_view text, std::size_t* replaced = nullptr);
 // "ISO-8859-2", "Shift_JIS", "UTF-16LE", "KOI8-R") as UTF-8; nothing when
 // the name is unknown. Bytes that mean nothing in the set become U+FFFD.
 std::optional<std::string> ConvertToUtf8(std::string_view bytes, std::string_view charset);
+// A file in UTF-16 (with a byte-order mark, or without one, seen from the
+// zero bytes of its first two ASCII characters) as UTF-8 (half a character
+// at its end dropped; empty when it cannot be decoded); nothing for a file
+// that is not UTF-16.
+std::optional<std::string> Utf16FileToUtf8(std::string_view bytes);
 
 // Unicode case mapping, independent of the machine's locale.
 std::string ToUpper(std::string_view text);

@@ -7,13 +7,14 @@
 #include "platform/text.h"
 
 namespace vantry {
-namespace {
 
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
 }
+
+namespace {
 
 std::vector<std::string> Lines(std::string_view text) {
   std::vector<std::string> out;
@@ -143,13 +144,6 @@ void CardDraft::PutAddress(AddressKind kind, const AddressParts& a) {
   }
   slots[zip] = a.postal_code;
   NoteLine(work ? "Work country" : "Country", a.country);
-}
-
-bool CardDraft::Empty() const {
-  bool any = false;
-  slots.ForEach([&](int, const std::string& text) { any = any || !text.empty(); });
-  if (any) return false;
-  return note_lines.empty() && full_name.empty() && organisation.empty() && emails.empty();
 }
 
 std::pair<std::string, std::string> SplitFullName(std::string_view name) {

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
-#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -73,8 +71,6 @@ class CardDraft {
   // Puts an address into the home or work lines (the first of its kind), or
   // as one note line.
   void PutAddress(AddressKind kind, const AddressParts& parts);
-  // Whether anything at all was filled in.
-  bool Empty() const;
 
   // Note lines left out because the note was full long before them.
   std::size_t lines_beyond_note() const { return lines_beyond_note_; }
@@ -84,6 +80,9 @@ class CardDraft {
   std::size_t lines_beyond_note_ = 0;
   std::set<std::string, std::less<>> email_set_;  // the addresses of `emails`, to pass over one given twice
 };
+
+// `s` without blanks or tabs at either end.
+std::string_view TrimBlanks(std::string_view s);
 
 // How a card's Last_Name was found.
 enum class NameSource { kName, kOrganisation, kEmail, kNone };

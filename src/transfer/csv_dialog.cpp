@@ -46,7 +46,7 @@ void CsvPreviewProc::OnInit(Dialog& d) {
 void CsvPreviewProc::Refresh(Dialog& d) {
   const int chosen = d.GetCurSel(kCsvColumns);
   CsvOptions options = options_;
-  options.preview_rows = 8;
+  options.preview_rows = kPreviewRows;
   result_ = preview_(options);
   // (what was seen is shown; the options keep the header unsaid until the
   // user says it, so that the import looks for it as the preview did)

@@ -25,6 +25,8 @@ class CsvPreviewProc : public DialogProc {
  public:
   CsvPreviewProc(CsvOptions& options, std::function<CsvResult(const CsvOptions&)> preview)
       : options_(options), preview_(std::move(preview)) {}
+  static constexpr std::size_t kPreviewRows = 8;  // cards the dialog shows
+
   void OnInit(Dialog& dialog) override;
   void OnCommand(Dialog& dialog, int id, Notify code) override;
 

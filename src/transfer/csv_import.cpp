@@ -124,15 +124,9 @@ namespace {
 std::string Normal(std::string_view name) {
   std::string out;
   for (const char c : name) {
-    const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
-    char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    if (c >= 'A' && c <= 'Z') {
-      out += lower;
-    } else if (word) {
-      out += lower;
-    } else if (!out.empty() && out.back() != ' ') {
-      out += ' ';
-    }
+    if (c >= 'A' && c <= 'Z') out += static_cast<char>(c + 32);
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80) out += c;
+    else if (!out.empty() && out.back() != ' ') out += ' ';
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
@@ -485,29 +479,27 @@ const std::vector<std::pair<CsvField, CsvPlace>>& CsvTargets() {
   return all;
 }
 
-std::string CsvTargetName(const CsvColumn& c) {
+namespace {
+
+// A column's mapping as {name, caption}.
+std::pair<std::string, std::string> DescribeTarget(const CsvColumn& c) {
   if (IsAddressPart(c.field)) {
+    const CsvPlace place = c.place == CsvPlace::kNone ? CsvPlace::kHome : c.place;
     for (const PlaceName& p : kPlaces)
-      if (p.place == c.place || (c.place == CsvPlace::kNone && p.place == CsvPlace::kHome))
+      if (p.place == place)
         for (const AddressPartName& a : kAddressParts)
-          if (a.field == c.field) return std::string(p.prefix) + a.name;
+          if (a.field == c.field) return {std::string(p.prefix) + a.name, std::string(p.caption) + ": " + a.caption};
   }
   for (const TargetName& t : kTargetNames)
-    if (t.field == c.field) return t.name;
-  return "Note_Line";
+    if (t.field == c.field) return {t.name, t.caption};
+  return {"Note_Line", "Line of the note"};
 }
 
-std::string CsvTargetCaption(const CsvColumn& c) {
-  if (IsAddressPart(c.field)) {
-    for (const PlaceName& p : kPlaces)
-      if (p.place == c.place || (c.place == CsvPlace::kNone && p.place == CsvPlace::kHome))
-        for (const AddressPartName& a : kAddressParts)
-          if (a.field == c.field) return std::string(p.caption) + ": " + a.caption;
-  }
-  for (const TargetName& t : kTargetNames)
-    if (t.field == c.field) return t.caption;
-  return "Line of the note";
-}
+}  // namespace
+
+std::string CsvTargetName(const CsvColumn& c) { return DescribeTarget(c).first; }
+
+std::string CsvTargetCaption(const CsvColumn& c) { return DescribeTarget(c).second; }
 
 bool SetCsvTarget(CsvColumn& c, std::string_view name) {
   for (const auto& [alias, target] : kAliases)
@@ -603,12 +595,6 @@ std::string CsvHeaderSignature(const std::vector<std::string>& header) {
 
 namespace {
 
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // Calls `each` with every value of one cell: Google joins several with
 // " ::: ", and an e-mail or a categories cell may list them separated by
 // `separators`.
@@ -632,7 +618,7 @@ void ForEachValue(std::string_view cell, std::string_view separators, Each each)
         break;
       }
     }
-    const std::string_view one = Trimmed(cell.substr(0, cut));
+    const std::string_view one = TrimBlanks(cell.substr(0, cut));
     if (!one.empty()) each(one);
     if (skip == 0) break;
     cell.remove_prefix(cut + skip);
@@ -718,11 +704,11 @@ void FillDraft(const Plan& plan, const std::vector<std::string>& row, CardDraft&
   std::vector<Address> addresses;
   std::map<std::pair<CsvPlace, std::string_view>, std::size_t> address_of;  // place and group → address
   auto cell = [&](int column) -> std::string_view {
-    return column >= 0 && static_cast<std::size_t>(column) < row.size() ? Trimmed(row[static_cast<std::size_t>(column)])
+    return column >= 0 && static_cast<std::size_t>(column) < row.size() ? TrimBlanks(row[static_cast<std::size_t>(column)])
                                                                           : std::string_view{};
   };
   for (std::size_t i = 0; i < row.size(); ++i) {
-    const std::string_view v = Trimmed(row[i]);
+    const std::string_view v = TrimBlanks(row[i]);
     if (v.empty()) continue;
     // A cell beyond the header's columns is a note line under its number
     // (made only then: this runs for every cell).
@@ -873,7 +859,7 @@ void FillDraft(const Plan& plan, const std::vector<std::string>& row, CardDraft&
 }
 
 bool AllEmpty(const std::vector<std::string>& row) {
-  return std::all_of(row.begin(), row.end(), [](const std::string& f) { return Trimmed(f).empty(); });
+  return std::all_of(row.begin(), row.end(), [](const std::string& f) { return TrimBlanks(f).empty(); });
 }
 
 // Bytes as UTF-8 where they are, each other byte as Windows-1252.
@@ -918,7 +904,7 @@ bool LooksLikeAbook(CsvReader reader, std::vector<std::string> record) {
 
 std::size_t FilledFields(const std::vector<std::string>& record) {
   return static_cast<std::size_t>(
-      std::count_if(record.begin(), record.end(), [](const std::string& f) { return !Trimmed(f).empty(); }));
+      std::count_if(record.begin(), record.end(), [](const std::string& f) { return !TrimBlanks(f).empty(); }));
 }
 
 }  // namespace
@@ -926,20 +912,10 @@ std::size_t FilledFields(const std::vector<std::string>& record) {
 CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& options,
                     const std::function<void(CardRef)>& added) {
   CsvResult result;
-  // Some services write their CSV in UTF-16, with a byte-order mark or
-  // without one (seen from the zero bytes of the first ASCII character).
-  std::string wide;
-  const char* utf16 = nullptr;
-  const auto at = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
-  if (at(0) == 0xFF && at(1) == 0xFE) utf16 = "UTF-16LE", bytes.remove_prefix(2);
-  else if (at(0) == 0xFE && at(1) == 0xFF) utf16 = "UTF-16BE", bytes.remove_prefix(2);
-  else if (at(0) > 0 && at(0) < 0x80 && at(1) == 0 && at(2) > 0 && at(2) < 0x80 && at(3) == 0) utf16 = "UTF-16LE";
-  else if (at(0) == 0 && at(1) > 0 && at(1) < 0x80 && at(2) == 0 && at(3) > 0 && at(3) < 0x80) utf16 = "UTF-16BE";
-  if (utf16) {
-    if (bytes.size() % 2) bytes.remove_suffix(1);  // half a character at the end is none
-    wide = ConvertToUtf8(bytes, utf16).value_or(std::string());
-    bytes = wide;
-  }
+  // Some services write their CSV in UTF-16.
+  const std::optional<std::string> wide = Utf16FileToUtf8(bytes);
+  const bool utf16 = wide.has_value();
+  if (utf16) bytes = *wide;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);  // whatever the file is read as
   // A file that is no text at all is said to be none.
   if (std::memchr(bytes.data(), 0, std::min<std::size_t>(bytes.size(), 4096)) != nullptr) {

@@ -93,6 +93,8 @@ struct CsvOptions {
   std::vector<std::pair<std::string, std::string>> map;  // column name (or number from 1) = target name
   std::vector<std::string> saved;       // a remembered mapping: one target name per column, in order
   std::size_t preview_rows = 0;         // cards to describe in the result
+
+  bool operator==(const CsvOptions&) const = default;
 };
 
 struct CsvResult {

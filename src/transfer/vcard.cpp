@@ -154,7 +154,7 @@ class CardText {
   explicit CardText(bool file_decoded) : file_decoded_(file_decoded) {}
   std::string operator()(const Property& p, std::string_view raw_part) {
     // Most values are plain ASCII with nothing to decode: taken as they stand.
-    if (p.params.empty() || (!p.params.count("ENCODING") && !p.params.count("CHARSET"))) {
+    if (!p.params.count("ENCODING") && !p.params.count("CHARSET")) {
       if (raw_part.find('\\') == std::string_view::npos && IsAscii(raw_part) && !HasControlCharacters(raw_part))
         return std::string(raw_part);
     }
@@ -342,28 +342,10 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
 
 }  // namespace
 
-namespace {
-
-// A file in UTF-16 (with a byte-order mark, or without one, seen from the
-// zero bytes of its first ASCII character) as UTF-8; other files unchanged.
-std::string_view FromUtf16(std::string_view input, std::string& converted) {
-  const auto at = [&](std::size_t i) { return i < input.size() ? static_cast<unsigned char>(input[i]) : 0x100u; };
-  const char* charset = nullptr;
-  if (at(0) == 0xFF && at(1) == 0xFE) charset = "UTF-16LE", input.remove_prefix(2);
-  else if (at(0) == 0xFE && at(1) == 0xFF) charset = "UTF-16BE", input.remove_prefix(2);
-  else if (at(0) != 0 && at(0) < 0x80 && at(1) == 0) charset = "UTF-16LE";
-  else if (at(0) == 0 && at(1) != 0 && at(1) < 0x80) charset = "UTF-16BE";
-  if (!charset) return input;
-  converted = ConvertToUtf8(input, charset).value_or(std::string());
-  return converted;
-}
-
-}  // namespace
-
 VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const std::function<void(CardRef)>& added) {
   VCardResult result;
-  std::string converted;
-  input = FromUtf16(input, converted);
+  const std::optional<std::string> converted = Utf16FileToUtf8(input);
+  if (converted) input = *converted;
   if (input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
 
   // Physical lines, unfolded, with quoted-printable soft breaks joined. A
@@ -376,7 +358,7 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
     d.drop_department_of_named_organisation = true;
     for (const Property& p : card)
       if (p.name == "X-VANTRY-LAYOUT") d.mode = Upper(p.value).rfind("INTERNATIONAL", 0) == 0 ? 0 : 1;
-    CardText text(!converted.empty());
+    CardText text(converted.has_value());
     // Labels a mail program gives a group of properties ("item3.X-ABLabel:Boat").
     for (const Property& l : card) {
       if (l.name != "X-ABLABEL" || l.group.empty()) continue;
