@@ -242,7 +242,8 @@ CommitResult CommitDraft(Book& book, CardDraft& d, bool merge) {
   // A full name that says more than the card's name parts stays in the note.
   if (!d.full_name.empty() && !WordsCovered(d.full_name, {last, first, d.other_name_parts}))
     d.NoteLine("Full name", d.full_name);
-  if (!d.organisation.empty() && d.organisation != last) {
+  // (kept even when it is the card's name: the export writes the line back as ORG)
+  if (!d.organisation.empty()) {
     d.note_lines.push_back(std::string(kOrganizationLabel) + ": " + d.organisation);
     d.organisation.clear();
   }

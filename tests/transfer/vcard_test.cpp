@@ -216,6 +216,19 @@ TEST_F(VCardTest, LabelsAgentsAndNamesBesideOrganisations) {
   EXPECT_EQ(book.store.Text(Named("Ann"), kNote), "Organization: Annex Ltd");
 }
 
+// A note line naming the card's own name as its organisation survives the
+// round trip (it travels as ORG).
+TEST_F(VCardTest, OrganisationOfTheCardsOwnNameSurvivesTheRoundTrip) {
+  const CardRef c = book.store.NewCard();
+  book.store.SetText(c, kLastName, "Acme");
+  book.store.SetText(c, kNote, "Open 9-5\r\nOrganization: Acme");
+  book.store.InsertPlain(c);
+  ScriptedHost h;
+  Book again(h);
+  ASSERT_EQ(ImportVCards(again, ExportVCards(book), false).cards, 1);
+  EXPECT_EQ(again.store.Text(again.store.First(), kNote), "Open 9-5\r\nOrganization: Acme");
+}
+
 TEST_F(VCardTest, MergingByName) {
   ImportVCards(book, "BEGIN:VCARD\nN:Smith;John\nTEL;TYPE=home:1\nEND:VCARD\n", false);
   ImportVCards(book, "BEGIN:VCARD\nN:Smith;John\nTEL;TYPE=home:2\nEMAIL:j@x.org\nEND:VCARD\n", true);
