@@ -703,6 +703,11 @@ void FillDraft(const Plan& plan, const std::vector<std::string>& row, CardDraft&
   };
   std::vector<Address> addresses;
   std::map<std::pair<CsvPlace, std::string_view>, std::size_t> address_of;  // place and group → address
+  // A part given by one column only; a second column's value is a note line.
+  auto keep = [&](std::string& part, std::string_view label, std::string_view v) {
+    if (part.empty()) part = v;
+    else d.NoteLine(label, v);
+  };
   auto cell = [&](int column) -> std::string_view {
     return column >= 0 && static_cast<std::size_t>(column) < row.size() ? TrimBlanks(row[static_cast<std::size_t>(column)])
                                                                           : std::string_view{};
@@ -740,11 +745,8 @@ void FillDraft(const Plan& plan, const std::vector<std::string>& row, CardDraft&
         }
         break;
       case CsvField::kLastName: d.Put(kLastName, v, c.name); break;
-      case CsvField::kFirstName:
-        if (first.empty()) first = v;
-        else d.NoteLine(c.name, v);
-        break;
-      case CsvField::kMiddleName: middle = v; break;
+      case CsvField::kFirstName: keep(first, c.name, v); break;
+      case CsvField::kMiddleName: keep(middle, c.name, v); break;
       case CsvField::kFullName:
         if (d.full_name.empty()) d.full_name = v;
         else if (d.full_name != v) d.NoteLine(c.name, v);
@@ -802,9 +804,9 @@ void FillDraft(const Plan& plan, const std::vector<std::string>& row, CardDraft&
       case CsvField::kBirthday:
         if (!IsEmptyDate(v) || v.size() == 1) d.Put(kBirthDay, v, "Birthday");
         break;
-      case CsvField::kBirthYear: year = v; break;
-      case CsvField::kBirthMonth: month = v; break;
-      case CsvField::kBirthDayOfMonth: day = v; break;
+      case CsvField::kBirthYear: keep(year, c.name, v); break;
+      case CsvField::kBirthMonth: keep(month, c.name, v); break;
+      case CsvField::kBirthDayOfMonth: keep(day, c.name, v); break;
       case CsvField::kIdNumber: d.Put(kIdNumber, v, c.name); break;
       case CsvField::kEntryDate: d.Put(kEntryDate, v, c.name); break;
       case CsvField::kFlags: d.Put(kFlags, v, c.name); break;

@@ -243,13 +243,19 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
   }
   if (n == "N") {
     const auto parts = Parts(p, text, 5);
-    d.slots[kLastName] = parts[0];
     std::string first = parts[1];
     if (!parts[2].empty()) first += (first.empty() ? "" : " ") + parts[2];
+    if (d.slots.count(kLastName)) {  // a second N (another script's, say): kept in the note
+      d.NoteLine("Name", first.empty() ? parts[0] : first + " " + parts[0]);
+      return;
+    }
+    d.slots[kLastName] = parts[0];
     d.slots[kFirstName] = first;
     d.other_name_parts = parts[3] + " " + parts[4];
   } else if (n == "FN") {
-    d.full_name = text(p, p.value);
+    std::string full = text(p, p.value);
+    if (d.full_name.empty()) d.full_name = std::move(full);
+    else if (full != d.full_name) d.NoteLine("Full name", full);
   } else if (n == "ORG") {
     const auto parts = Parts(p, text, 1);
     if (!d.organisation.empty()) {

@@ -206,6 +206,8 @@ TEST_F(CsvImportTest, NamesAndWhatRowsSayBesides) {
       {"Name\nJane Doe Jr.\n", {{"Doe", "Jane", "Full name: Jane Doe Jr."}}},
       // Five columns with an empty second one are not abook's without an address in it.
       {"Smith,,John,12 Oak St,Springfield\nDoe,Ann,Jane,1 Elm St,Shelbyville\n", {}, 2},
+      // A second column of a name part is a note line.
+      {"First Name,Last Name,Middle Name,Middle Name\nAnn,Lee,Marie,Louise\n", {{"Lee", "Ann Marie", "Middle Name: Louise"}}},
       // A vertical tab is a line break some databases write.
       {"First Name\tLast Name\tNotes\r\nJane\tDoe\tline1\x0bline2\r\n", {{"Doe", "Jane", "line1\r\nline2"}}},
       // A few bytes that are not UTF-8 in a UTF-8 file are Windows-1252.

@@ -229,6 +229,16 @@ TEST_F(VCardTest, OrganisationOfTheCardsOwnNameSurvivesTheRoundTrip) {
   EXPECT_EQ(again.store.Text(again.store.First(), kNote), "Open 9-5\r\nOrganization: Acme");
 }
 
+// A second name in another script, a second full name: kept in the note.
+TEST_F(VCardTest, SecondNamesAreKept) {
+  ImportVCards(book,
+               "BEGIN:VCARD\r\nVERSION:4.0\r\nN;ALTID=1;LANGUAGE=ja:山田;太郎;;;\r\nN;ALTID=1;LANGUAGE=en:Yamada;Taro;;;\r\n"
+               "FN;ALTID=2;LANGUAGE=ja:山田太郎\r\nFN;ALTID=2;LANGUAGE=en:Taro Yamada\r\nEND:VCARD\r\n",
+               false);
+  EXPECT_EQ(book.store.Text(Named("山田"), kNote),
+            "Name: Taro Yamada\r\nFull name: Taro Yamada\r\nFull name: 山田太郎");  // no blank between the words
+}
+
 TEST_F(VCardTest, MergingByName) {
   ImportVCards(book, "BEGIN:VCARD\nN:Smith;John\nTEL;TYPE=home:1\nEND:VCARD\n", false);
   ImportVCards(book, "BEGIN:VCARD\nN:Smith;John\nTEL;TYPE=home:2\nEMAIL:j@x.org\nEND:VCARD\n", true);
