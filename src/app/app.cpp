@@ -706,7 +706,7 @@ void App::Delete(bool from_panel) {
   if (from_panel ? first.size() > 1 : first != " ") question.append(", ").append(first);
   if (host_.MessageBox(question, "Vantry", MbIcon::Question, MbButtons::YesNo) != MbResult::Yes) return;
   panel_->RemoveEntry(card);
-  store.Card(card).flags = kFlagDeleted;
+  store.Delete(card);
   if (view_->sheet[0] != kNoCard) store.set_current(view_->sheet[0]);
   view_->ShowSheet(store.current());
   if (view_->sheet[0] != kNoCard) store.set_current(view_->sheet[0]);

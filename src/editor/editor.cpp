@@ -213,7 +213,7 @@ void AddCardProc::Confirm(Dialog& d, bool add_next) {
   store.Card(card).mode = mode;
   if (editing) {
     c_.panel.RemoveEntry(old);
-    store.Card(old).flags = kFlagDeleted;
+    store.Delete(old);
   }
   // Sorted by the names as stored, so the tree and the list agree with them.
   store.InsertWithNames(card, store.Text(card, kLastName), store.Text(card, kFirstName));

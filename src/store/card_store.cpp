@@ -104,6 +104,7 @@ bool CardStore::Insert(CardRef card, std::string_view last, std::string_view fir
   // only when they are its own.
   const bool own_names = last == Text(card, kLastName) && first == Text(card, kFirstName);
   if (root_ == kNoCard) {
+    Touch(card, true);
     root_ = first_ = last_ = card;
     rec.next = rec.prev = kNoCard;
     tree_size_ = 1;
@@ -163,7 +164,9 @@ bool CardStore::Insert(CardRef card, std::string_view last, std::string_view fir
     while (n != kNoCard) {
       ++steps;
       const int c = compare(n);
-      if (c == 0 && mode == Mode::kMerging) {
+      // A deleted card with the same names (an edited card's old record, an
+      // undone addition) takes nothing: what merged into it would be lost.
+      if (c == 0 && mode == Mode::kMerging && (Card(n).flags & kFlagDeleted) == 0) {
         MergeInto(n, card);
         return true;
       }
@@ -184,6 +187,7 @@ bool CardStore::Insert(CardRef card, std::string_view last, std::string_view fir
       indexing_ = true;
   }
 
+  Touch(card, true);
   if (as_left) Card(parent).left = card;
   else Card(parent).right = card;
   rec.next = successor;
@@ -205,6 +209,7 @@ void CardStore::BuildIndex() {
 }
 
 void CardStore::MergeInto(CardRef target, CardRef source) {
+  Touch(target, false);
   CardRecord& to = Card(target);
   const CardRecord& from = Card(source);
   for (int slot : kMergedSlots) {
@@ -247,7 +252,72 @@ int CardStore::Depth() const {
   return deepest;
 }
 
+void CardStore::Delete(CardRef card) {
+  Touch(card, false);
+  Card(card).flags = kFlagDeleted;
+}
+
+CardContent CardStore::Content(CardRef card) const {
+  const CardRecord& rec = Card(card);
+  CardContent content;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    content.len[static_cast<std::size_t>(slot)] = rec.len[slot];
+    content.text[static_cast<std::size_t>(slot)] = rec.text[slot];
+  }
+  content.mode = rec.mode;
+  content.deleted = (rec.flags & kFlagDeleted) != 0;
+  return content;
+}
+
+void CardStore::SetContent(CardRef card, const CardContent& content) {
+  CardRecord& rec = Card(card);
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    rec.len[slot] = content.len[static_cast<std::size_t>(slot)];
+    rec.text[slot] = content.text[static_cast<std::size_t>(slot)];
+  }
+  rec.mode = content.mode;
+  rec.flags = content.deleted ? kFlagDeleted : 0;
+}
+
+bool CardStore::SameContent(const CardContent& a, const CardContent& b) const {
+  if (a.mode != b.mode || a.deleted != b.deleted || a.len != b.len) return false;
+  for (std::size_t slot = 0; slot < a.len.size(); ++slot) {
+    if (a.len[slot] <= 0 || a.text[slot] == b.text[slot]) continue;
+    if (std::memcmp(arena_.Resolve(a.text[slot]), arena_.Resolve(b.text[slot]),
+                    static_cast<std::size_t>(a.len[slot])) != 0)
+      return false;
+  }
+  return true;
+}
+
+void CardStore::Touch(CardRef card, bool added) {
+  if (!recording_) return;
+  auto [it, fresh] = recording_->index.emplace(card, recording_->touched.size());
+  if (!fresh) return;
+  CardContent before = Content(card);
+  if (added) before.deleted = true;
+  recording_->touched.push_back({card, before, {}});
+}
+
+void CardStore::StartRecording() { recording_.emplace(); }
+
+CardChanges CardStore::StopRecording() {
+  CardChanges changes;
+  if (!recording_) return changes;
+  for (CardChanges::Touched& t : recording_->touched) {
+    t.after = Content(t.card);
+    if (SameContent(t.before, t.after)) continue;
+    if (t.before.deleted && !t.after.deleted) ++changes.added;
+    else if (!t.before.deleted && t.after.deleted) ++changes.deleted;
+    else ++changes.changed;
+    changes.touched.push_back(t);
+  }
+  recording_.reset();
+  return changes;
+}
+
 void CardStore::Clear() {
+  recording_.reset();
   order_.clear();
   tree_size_ = 0;
   indexing_ = false;

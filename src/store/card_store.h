@@ -2,8 +2,11 @@
 // insertion and name searches) and as a doubly linked list (for every walk).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <unordered_map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,6 +18,31 @@
 namespace vantry {
 
 class Host;
+
+// What a card holds apart from its place in the book: its texts (arena
+// references, which never change in place), its layout and whether it is
+// deleted. Undo and redo put a card back to one of these.
+struct CardContent {
+  std::array<std::int16_t, kSlotCount> len{};
+  std::array<ArenaRef, kSlotCount> text{};
+  std::int16_t mode = 0;
+  bool deleted = false;
+};
+
+// The cards one change touched, with their content before and after it. A
+// card the change added was "deleted" before it.
+struct CardChanges {
+  struct Touched {
+    CardRef card;
+    CardContent before;
+    CardContent after;
+  };
+  std::vector<Touched> touched;
+  int added = 0;    // cards that came into the book
+  int deleted = 0;  // cards that left it
+  int changed = 0;  // cards that stayed and whose texts changed (merged into)
+  bool empty() const { return touched.empty(); }
+};
 
 class CardStore {
  public:
@@ -64,6 +92,25 @@ class CardStore {
   // the slots afterwards).
   void InsertWithNames(CardRef card, std::string_view last_name, std::string_view first_name);
 
+  // Marks the card deleted: it leaves the book but keeps its place in the
+  // tree and the list, and its texts, so that undo can bring it back.
+  void Delete(CardRef card);
+
+  CardContent Content(CardRef card) const;
+  // Puts the card's texts, layout and deletion back as `content` holds them;
+  // a card that is not deleted comes back visible. The card keeps its
+  // place, which is right because a card's names never change in place.
+  void SetContent(CardRef card, const CardContent& content);
+  // Whether two contents hold the same bytes (references may differ).
+  bool SameContent(const CardContent& a, const CardContent& b) const;
+
+  // Between these two calls every card that is inserted, merged into or
+  // deleted is recorded with its content before; Stop adds the content
+  // after and leaves out the cards that end as they began.
+  void StartRecording();
+  CardChanges StopRecording();
+  bool recording() const { return recording_.has_value(); }
+
   CardRef First() const { return first_; }
   CardRef Last() const { return last_; }
   CardRef Next(CardRef card) const { return Card(card).next; }
@@ -83,6 +130,14 @@ class CardStore {
   enum class Mode { kPlain, kMerging };
   bool Insert(CardRef card, std::string_view last, std::string_view first, Mode mode);
   void MergeInto(CardRef target, CardRef source);
+  // Records the card's content before a change (once per recording);
+  // `added` marks a card that was not in the book.
+  void Touch(CardRef card, bool added);
+  struct Recording {
+    std::unordered_map<CardRef, std::size_t> index;  // card -> place in `touched`
+    std::vector<CardChanges::Touched> touched;
+  };
+  std::optional<Recording> recording_;
 
   // Every card of the tree in list order (equal names in the order they
   // came), so that a new card's neighbours are found in O(log n) however

@@ -172,12 +172,60 @@ TEST_F(CardStoreTest, MergingCopiesListedSlotsOnly) {
   EXPECT_EQ(store.CountAll(), 5);
 }
 
-TEST_F(CardStoreTest, MergingIntoDeletedCardKeepsItHidden) {
-  const CardRef gone = Add("Smith", "John");
-  store.Card(gone).flags = kFlagDeleted;
-  EXPECT_TRUE(store.InsertMerging(Make("Smith", "John", "555")));
-  EXPECT_EQ(store.CountVisible(), 0);
-  EXPECT_EQ(store.Text(gone, kHomePhone), "555");
+// A deleted card of the same names (an edited card's old record) takes
+// nothing: the merged data goes to the live card, or makes a card of its own.
+TEST_F(CardStoreTest, MergingPassesOverDeletedCards) {
+  const CardRef gone = Add("Smith", "John", "111");
+  store.Delete(gone);
+  const CardRef live = Add("Smith", "John", "222");
+  EXPECT_TRUE(store.InsertMerging(Make("Smith", "John", "333")));
+  EXPECT_EQ(store.Text(live, kHomePhone), "333");
+  EXPECT_EQ(store.Text(gone, kHomePhone), "111");
+
+  store.Delete(live);
+  const CardRef in = Make("Smith", "John", "444");
+  EXPECT_FALSE(store.InsertMerging(in));
+  EXPECT_EQ(store.CountVisible(), 1);
+  EXPECT_EQ(store.FirstVisibleFrom(store.First()), in);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Smith,John", "Smith,John", "Smith,John"}));
+}
+
+// A recording gives each touched card's content before and after; putting
+// the befores back undoes additions, merges and deletions, the afters redo them.
+TEST_F(CardStoreTest, RecordingUndoesAndRedoesChanges) {
+  const CardRef smith = Add("Smith", "John", "111");
+  const CardRef doe = Add("Doe", "Jane", "222");
+  auto state = [&] {
+    std::vector<std::string> out;
+    for (CardRef c = store.First(); c != kNoCard; c = store.Next(c))
+      if (!(store.Card(c).flags & kFlagDeleted))
+        out.push_back(EntryText(store, c) + " " + std::string(store.Text(c, kHomePhone)));
+    return out;
+  };
+  const auto before = state();
+  store.StartRecording();
+  store.InsertMerging(Make("Smith", "John", "999"));
+  store.InsertMerging(Make("Adams", "Ann", "333"));
+  store.Delete(doe);
+  store.Delete(doe);  // recorded once
+  const CardChanges changes = store.StopRecording();
+  EXPECT_FALSE(store.recording());
+  EXPECT_EQ(changes.added, 1);
+  EXPECT_EQ(changes.deleted, 1);
+  EXPECT_EQ(changes.changed, 1);
+  const auto after = state();
+  EXPECT_EQ(after, (std::vector<std::string>{"Adams, Ann 333", "Smith, John 999"}));
+
+  for (auto it = changes.touched.rbegin(); it != changes.touched.rend(); ++it) store.SetContent(it->card, it->before);
+  EXPECT_EQ(state(), before);
+  EXPECT_EQ(store.Text(smith, kHomePhone), "111");
+  for (const auto& t : changes.touched) store.SetContent(t.card, t.after);
+  EXPECT_EQ(state(), after);
+
+  // A change that ends where it began is no change.
+  store.StartRecording();
+  store.InsertMerging(Make("Smith", "John", "999"));
+  EXPECT_TRUE(store.StopRecording().empty());
 }
 
 // Random insertion of many duplicate and case-variant names: the tree walk and
