@@ -75,6 +75,10 @@ enum class BookFormat {
 std::string SerializeBook(Book& book, bool* loadable = nullptr, BookFormat format = BookFormat::kAuto,
                           std::size_t* replaced = nullptr);
 
+// The settings as the book file's header holds them: two settings that
+// give the same image are the same to the file.
+std::string SettingsImage(const BookSettings& settings);
+
 // True when `path` is the file the book came from and someone has written it
 // since (another program, another Vantry): saving would lose their changes.
 bool ChangedOnDisk(const Book& book, const std::string& path);

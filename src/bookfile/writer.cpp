@@ -131,6 +131,16 @@ std::string Serialize(Book& book, bool legacy, bool stop_at_loss, bool& fits, st
 
 }  // namespace
 
+std::string SettingsImage(const BookSettings& settings) {
+  BookSettings copy = settings;  // the header visitors take what they visit by reference
+  TextEncoder encode(false);
+  std::string out;
+  HeaderWriter header(out, encode);
+  VisitBaseHeader(header, copy, kUnicodeTag);
+  VisitExtension(header, copy);
+  return out;
+}
+
 std::string SerializeBook(Book& book, bool* loadable, BookFormat format, std::size_t* replaced) {
   // Windows-1252 first, as nearly every book fits it; a book that does not
   // is written again in UTF-8.
