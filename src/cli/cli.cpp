@@ -442,10 +442,11 @@ int Find(const std::vector<std::string>& args, Io& io) {
     while (start <= lowered.size() && !lowered.empty()) {
       const std::size_t comma = lowered.find(',', start);
       const std::string_view name = Trim(std::string_view(lowered).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-      bool known = name == "all";
-      for (const FindFieldInfo& f : kFindFields)
-        if (name == "all" || Lower(f.name) == name) query.fields.insert(f.field), known = true;
-      if (!known) {
+      if (name == "all") {
+        for (const FindFieldInfo& f : kFindFields) query.fields.insert(f.field);
+      } else if (const std::optional<FindField> field = FindFieldNamed(name)) {
+        query.fields.insert(*field);
+      } else {
         err << "vantry-cli: find: unknown field '" << name << "'\n";
         return 2;
       }

@@ -22,6 +22,17 @@ const std::array<FindFieldInfo, kFindFieldCount> kFindFields = {{
     {FindField::kEmail, "Email", {kEmail}},
 }};
 
+std::optional<FindField> FindFieldNamed(std::string_view name) {
+  const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch; };
+  for (const FindFieldInfo& f : kFindFields) {
+    if (f.name.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; same && i < name.size(); ++i) same = lower(f.name[i]) == lower(name[i]);
+    if (same) return f.field;
+  }
+  return std::nullopt;
+}
+
 FindMode FindModeNumber(std::string_view mode_text) {
   for (std::size_t i = 1; i < kFindModeNames.size(); ++i)
     if (mode_text == kFindModeNames[i]) return static_cast<FindMode>(i);

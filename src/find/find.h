@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ struct FindFieldInfo {
   std::vector<int> slots;
 };
 extern const std::array<FindFieldInfo, kFindFieldCount> kFindFields;  // in FindField order
+
+// The field named `name` ("Last Name"), ignoring ASCII case; nullopt when no field has that name.
+std::optional<FindField> FindFieldNamed(std::string_view name);
 
 enum class FindScope {
   kWholeBook,  // every card; the cards that do not match are hidden

@@ -123,9 +123,20 @@ TEST_F(FindTest, NoFieldChangesNothing) {
   EXPECT_EQ(Visible().size(), 4u);
 }
 
-TEST(FindFields, TableOrderAndModes) {
-  for (std::size_t i = 0; i < kFindFields.size(); ++i)
+TEST(FindFields, NamesAndModes) {
+  for (std::size_t i = 0; i < kFindFields.size(); ++i) {
     EXPECT_EQ(static_cast<std::size_t>(kFindFields[i].field), i) << kFindFields[i].name;
+    EXPECT_EQ(FindFieldNamed(kFindFields[i].name), kFindFields[i].field);
+  }
+  const struct {
+    const char* name;
+    std::optional<FindField> field;
+  } names[] = {
+      {"last name", FindField::kLastName}, {"HOME PHONE", FindField::kHomePhone}, {"Zip Code", FindField::kZip},
+      {"Email", FindField::kEmail},        {"E-mail", std::nullopt},              {"LastName", std::nullopt},
+      {"", std::nullopt},                  {"all", std::nullopt},
+  };
+  for (const auto& n : names) EXPECT_EQ(FindFieldNamed(n.name), n.field) << n.name;
   for (FindMode m : {kContains, kStartsWith, kEndsWith, kEquals}) EXPECT_EQ(FindModeNumber(kFindModeNames[m]), m);
   EXPECT_EQ(FindModeNumber(""), kContains);
   EXPECT_EQ(FindModeNumber("ends with"), kContains);  // the names the dialogs show, exactly
