@@ -129,9 +129,10 @@ namespace {
 void BM_FindTextAllFields(benchmark::State& state) {
   LoadedBook loaded(static_cast<int>(state.range(0)));
   Book& book = loaded.book;
-  SearchState search;
-  for (const FindField& f : kFindFields) search.boxes[f.id] = true;
-  for (auto _ : state) benchmark::DoNotOptimize(RunFind(book.store, search, "NOWHERE", kContains, kFindNew));
+  FindQuery query;
+  query.text = "NOWHERE";
+  for (const FindFieldInfo& f : kFindFields) query.fields.insert(f.field);
+  for (auto _ : state) benchmark::DoNotOptimize(RunFind(book.store, query));
   Report(state);
 }
 

@@ -431,8 +431,7 @@ int Find(const std::vector<std::string>& args, Io& io) {
     err << "vantry-cli: find needs either --text or --flags\n";
     return 2;
   }
-  SearchState search;
-  int mode_number = kContains;
+  FindQuery query;
   if (have_text) {
     if (text.empty()) {
       err << "vantry-cli: find: the search text is empty\n";
@@ -443,28 +442,30 @@ int Find(const std::vector<std::string>& args, Io& io) {
     while (start <= lowered.size() && !lowered.empty()) {
       const std::size_t comma = lowered.find(',', start);
       const std::string_view name = Trim(std::string_view(lowered).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-      bool known = name == "all";
-      for (const FindField& f : kFindFields)
-        if (name == "all" || Lower(f.text) == name) search.boxes[f.id] = known = true;
-      if (!known) {
+      if (name == "all") {
+        for (const FindFieldInfo& f : kFindFields) query.fields.insert(f.field);
+      } else if (const std::optional<FindField> field = FindFieldNamed(name)) {
+        query.fields.insert(*field);
+      } else {
         err << "vantry-cli: find: unknown field '" << name << "'\n";
         return 2;
       }
       if (comma == std::string::npos) break;
       start = comma + 1;
     }
-    if (search.boxes.empty()) {
+    if (query.fields.empty()) {
       err << "vantry-cli: find: name the fields to search with --fields\n";
       return 2;
     }
-    search.boxes[kMatchCaseId] = match_case;
-    const std::map<std::string, int> modes = {{"contains", kContains}, {"starts", kStartsWith}, {"ends", kEndsWith}, {"equals", kEquals}};
+    query.match_case = match_case;
+    const std::map<std::string, FindMode> modes = {{"contains", kContains}, {"starts", kStartsWith}, {"ends", kEndsWith}, {"equals", kEquals}};
     auto m = modes.find(mode);
     if (m == modes.end()) {
       err << "vantry-cli: find: --mode is contains, starts, ends or equals\n";
       return 2;
     }
-    mode_number = m->second;
+    query.mode = m->second;
+    query.text = CutChars(text, 24);
   } else if (method != "and" && method != "or" && method != "seq") {
     err << "vantry-cli: find: --method is and, or or seq\n";
     return 2;
@@ -474,7 +475,7 @@ int Find(const std::vector<std::string>& args, Io& io) {
   if (!cli.Open(args[1], false)) return 1;
   Book& book = cli.book;
   if (have_text) {
-    RunFind(book.store, search, CutChars(text, 24), mode_number, kFindNew);
+    RunFind(book.store, query);
   } else {
     const std::string chars(CutChars(flags, 19));
     if (!chars.empty()) {

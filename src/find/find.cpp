@@ -4,29 +4,46 @@
 
 namespace vantry {
 
-const std::array<FindField, 15> kFindFields = {{
-    {"Home Phone", 1149, {kHomePhone}},
-    {"Work Phone", 1150, {kWorkPhone}},
-    {"Fax Number", 1151, {kFax}},
-    {"ID Number", 1152, {kIdNumber}},
-    {"Entry Date", 1153, {kEntryDate}},
-    {"Address", 1154, {kAddress1, kAddress2, kCity, kState}},
-    {"Zip Code", 1162, {kZip}},
-    {"Cell Phone", 1156, {kCellPhone}},
-    {"Birthday", 1157, {kBirthDay}},
-    {"Notes", 1158, {kNote}},
-    {"Title", 1160, {kTitle}},
-    {"Last Name", 1148, {kLastName}},
-    {"First Name", 1159, {kFirstName}},
-    {"Flags", 1165, {kFlags}},
-    {"Email", 1182, {kEmail}},
+const std::array<FindFieldInfo, kFindFieldCount> kFindFields = {{
+    {FindField::kHomePhone, "Home Phone", {kHomePhone}},
+    {FindField::kWorkPhone, "Work Phone", {kWorkPhone}},
+    {FindField::kFax, "Fax Number", {kFax}},
+    {FindField::kIdNumber, "ID Number", {kIdNumber}},
+    {FindField::kEntryDate, "Entry Date", {kEntryDate}},
+    {FindField::kAddress, "Address", {kAddress1, kAddress2, kCity, kState}},
+    {FindField::kZip, "Zip Code", {kZip}},
+    {FindField::kCellPhone, "Cell Phone", {kCellPhone}},
+    {FindField::kBirthday, "Birthday", {kBirthDay}},
+    {FindField::kNotes, "Notes", {kNote}},
+    {FindField::kTitle, "Title", {kTitle}},
+    {FindField::kLastName, "Last Name", {kLastName}},
+    {FindField::kFirstName, "First Name", {kFirstName}},
+    {FindField::kFlags, "Flags", {kFlags}},
+    {FindField::kEmail, "Email", {kEmail}},
 }};
 
-int FindModeNumber(std::string_view mode_text) {
-  if (mode_text == "Starts With") return kStartsWith;
-  if (mode_text == "Ends With") return kEndsWith;
-  if (mode_text == "Equals") return kEquals;
+std::optional<FindField> FindFieldNamed(std::string_view name) {
+  const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch; };
+  for (const FindFieldInfo& f : kFindFields) {
+    if (f.name.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; same && i < name.size(); ++i) same = lower(f.name[i]) == lower(name[i]);
+    if (same) return f.field;
+  }
+  return std::nullopt;
+}
+
+FindMode FindModeNumber(std::string_view mode_text) {
+  for (std::size_t i = 1; i < kFindModeNames.size(); ++i)
+    if (mode_text == kFindModeNames[i]) return static_cast<FindMode>(i);
   return kContains;
+}
+
+void SearchState::Remember(const FindQuery& query) {
+  text = query.text;
+  mode = kFindModeNames[query.mode];
+  fields = query.fields;
+  match_case = query.match_case;
 }
 
 bool MatchField(std::string_view field, bool upper, std::string_view search, int mode) {
@@ -49,21 +66,21 @@ bool MatchField(std::string_view field, bool upper, std::string_view search, int
   }
 }
 
-bool RunFind(CardStore& store, const SearchState& state, std::string_view text, int mode, int button) {
-  std::vector<const FindField*> fields;
-  for (const FindField& f : kFindFields)
-    if (state.Checked(f.id)) fields.push_back(&f);
+bool RunFind(CardStore& store, const FindQuery& query) {
+  std::vector<const FindFieldInfo*> fields;
+  for (const FindFieldInfo& f : kFindFields)
+    if (query.fields.contains(f.field)) fields.push_back(&f);
   if (fields.empty()) return false;
-  const bool upper = !state.Checked(kMatchCaseId);
-  const std::string search = upper ? ToUpper(text) : std::string(text);
+  const bool upper = !query.match_case;
+  const std::string search = upper ? ToUpper(query.text) : query.text;
 
   for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
     CardRecord& rec = store.Card(c);
-    if (button == kFindSubset && rec.flags != 0) continue;
+    if (query.scope == FindScope::kShown && !IsVisible(rec)) continue;
     rec.flags |= kFlagHidden;
-    for (const FindField* f : fields) {
+    for (const FindFieldInfo* f : fields) {
       bool hit = false;
-      for (int slot : f->slots) hit = hit || (rec.len[slot] > 0 && MatchField(store.Text(c, slot), upper, search, mode));
+      for (int slot : f->slots) hit = hit || (rec.len[slot] > 0 && MatchField(store.Text(c, slot), upper, search, query.mode));
       if (hit) {
         rec.flags = static_cast<std::uint16_t>(rec.flags & ~kFlagHidden);
         break;

@@ -7,7 +7,12 @@ namespace {
 
 constexpr int kText = 1112;
 constexpr int kMode = 1164;
-constexpr const char* kModes[] = {"Contains", "Starts With", "Ends With", "Equals"};
+constexpr int kMatchCase = 1145;
+constexpr int kFindNew = 108;     // "Find It" / "Find New": the whole book
+constexpr int kFindSubset = 1167;  // only the cards still shown
+// The field check boxes, in the order of kFindFields.
+constexpr std::array<int, kFindFieldCount> kFieldBoxes = {1149, 1150, 1151, 1152, 1153, 1154, 1162, 1156,
+                                                          1157, 1158, 1160, 1148, 1159, 1165, 1182};
 
 // Flags dialog controls.
 constexpr int kFlagsText = 114;
@@ -24,7 +29,7 @@ DialogTemplate MakeFindTemplate(bool complete) {
   c.push_back({kText, ControlKind::kEdit, "", 8, 16, 112, 12, kAutoHScroll});
   c.push_back({-1, ControlKind::kStatic, "Find if..", 8, 32, 100, 9});
   c.push_back({kMode, ControlKind::kComboBox, "", 8, 42, 112, 60, kDropDownList});
-  c.push_back({kMatchCaseId, ControlKind::kCheckBox, "Match Case", 8, 60, 90, 10});
+  c.push_back({kMatchCase, ControlKind::kCheckBox, "Match Case", 8, 60, 90, 10});
   c.push_back({kFindNew, ControlKind::kPushButton, complete ? "Find New" : "Find It", 8, 76, 54, 14, kDefaultButton});
   c.push_back({109, ControlKind::kPushButton, "Cancel", 66, 76, 54, 14});
   if (complete) {
@@ -50,10 +55,22 @@ DialogTemplate MakeFindTemplate(bool complete) {
   c.push_back({-1, ControlKind::kStatic, "Fields to Search", 134, 6, 120, 9});
   for (std::size_t i = 0; i < kFindFields.size(); ++i) {
     const int column = static_cast<int>(i) / 8, row = static_cast<int>(i) % 8;
-    c.push_back({kFindFields[i].id, ControlKind::kCheckBox, kFindFields[i].text, 134 + 64 * column, 18 + 13 * row,
-                 62, 10});
+    c.push_back({kFieldBoxes[i], ControlKind::kCheckBox, kFindFields[i].name, 134 + 64 * column, 18 + 13 * row, 62,
+                 10});
   }
   return t;
+}
+
+// The search the find dialog's controls ask for, `button` being the one pressed.
+FindQuery QueryOfDialog(const Dialog& d, int button) {
+  FindQuery q;
+  q.text = CutChars(d.GetText(kText), 24);
+  q.mode = FindModeNumber(d.GetItemText(kMode, d.GetCurSel(kMode)));
+  for (std::size_t i = 0; i < kFindFields.size(); ++i)
+    if (d.IsChecked(kFieldBoxes[i])) q.fields.insert(kFindFields[i].field);
+  q.match_case = d.IsChecked(kMatchCase);
+  q.scope = button == kFindSubset ? FindScope::kShown : FindScope::kWholeBook;
+  return q;
 }
 
 }  // namespace
@@ -106,23 +123,22 @@ void ResetFlagsSelectionAndShow(FindContext& c) {
 }
 
 void FindDialogProc::OnInit(Dialog& d) {
-  for (const FindField& f : kFindFields) d.SetChecked(f.id, c_.search.Checked(f.id));
-  d.SetChecked(kMatchCaseId, c_.search.Checked(kMatchCaseId));
+  for (std::size_t i = 0; i < kFindFields.size(); ++i)
+    d.SetChecked(kFieldBoxes[i], c_.search.fields.contains(kFindFields[i].field));
+  d.SetChecked(kMatchCase, c_.search.match_case);
   if (!c_.search.text.empty()) d.SetText(kText, c_.search.text);
-  for (const char* m : kModes) d.AddString(kMode, m);
-  if (c_.search.mode.empty()) c_.search.mode = "Contains";
+  for (std::string_view m : kFindModeNames) d.AddString(kMode, m);
+  if (c_.search.mode.empty()) c_.search.mode = kFindModeNames[kContains];
   d.SetCurSel(kMode, d.FindStringExact(kMode, c_.search.mode));
 }
 
 void FindDialogProc::OnCommand(Dialog& d, int id, Notify) {
   CardStore& store = c_.book.store;
   if (id == kFindNew || id == kFindSubset) {
-    c_.search.text = CutChars(d.GetText(kText), 24);
-    c_.search.mode = CutChars(d.GetItemText(kMode, d.GetCurSel(kMode)), 24);
-    for (const FindField& f : kFindFields) c_.search.boxes[f.id] = d.IsChecked(f.id);
-    c_.search.boxes[kMatchCaseId] = d.IsChecked(kMatchCaseId);
-    if (c_.search.text.empty()) return d.End(0);
-    if (!RunFind(store, c_.search, c_.search.text, FindModeNumber(c_.search.mode), id)) {
+    const FindQuery query = QueryOfDialog(d, id);
+    c_.search.Remember(query);
+    if (query.text.empty()) return d.End(0);
+    if (!RunFind(store, query)) {
       c_.host.MessageBox("Ahmmm! You need to check some of\nthe boxes over there on the right :-)\n", "Find",
                          MbIcon::None, MbButtons::Ok);
       return;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <set>
 
 #include "platform/host.h"
 
@@ -68,40 +70,86 @@ class FindTest : public ::testing::Test {
   CardStore store{host};
 };
 
-TEST_F(FindTest, TextSearchOverChosenFields) {
-  SearchState s;
-  EXPECT_FALSE(RunFind(store, s, "BOSTON", kContains, kFindNew));  // no box checked
-  s.boxes[kMatchCaseId] = true;
-  EXPECT_FALSE(RunFind(store, s, "BOSTON", kContains, kFindNew));  // Match Case is not a field
-  EXPECT_EQ(Visible().size(), 4u);
+TEST_F(FindTest, TextSearch) {
+  using F = FindField;
+  const FindQuery email_example{.text = "example", .fields = {F::kEmail}};
+  const struct {
+    const char* what;
+    std::optional<FindQuery> before;  // run first, from every card shown
+    FindQuery query;
+    std::vector<std::string> visible;
+  } cases[] = {
+      {"Address covers the city; the deleted Boston card stays hidden", {},
+       {.text = "boston", .fields = {F::kAddress}}, {"Adams"}},
+      {"Address covers the state", {}, {.text = "ma", .fields = {F::kAddress}, .mode = kEquals}, {"Clark"}},
+      {"a card matches in any chosen field", {}, {.text = "o", .fields = {F::kAddress, F::kEmail}}, {"Adams", "Baker"}},
+      {"fields not chosen are not searched", {}, {.text = "boston", .fields = {F::kLastName, F::kEmail}}, {}},
+      {"starts with", {}, {.text = "c", .fields = {F::kLastName}, .mode = kStartsWith}, {"Clark"}},
+      {"ends with", {}, {.text = "ER", .fields = {F::kLastName}, .mode = kEndsWith}, {"Baker"}},
+      {"equals the whole field", {}, {.text = "dunn", .fields = {F::kLastName}, .mode = kEquals}, {"Dunn"}},
+      {"equals no part of it", {}, {.text = "dun", .fields = {F::kLastName}, .mode = kEquals}, {}},
+      {"case ignored", {}, {.text = "a", .fields = {F::kFlags}}, {"Adams", "Baker", "Clark"}},
+      {"match case", {}, {.text = "a", .fields = {F::kFlags}, .match_case = true}, {}},
+      {"match case, same case", {}, {.text = "XB", .fields = {F::kFlags}, .match_case = true}, {"Dunn"}},
+      {"the counted terminator of a note is not searched", {},
+       {.text = "call\r\n", .fields = {F::kNotes}, .mode = kEndsWith, .match_case = true}, {}},
+      {"ends with skips trailing blanks", {},
+       {.text = "call", .fields = {F::kNotes}, .mode = kEndsWith, .match_case = true}, {"Adams"}},
+      {"shown cards narrow further", FindQuery{.text = "o", .fields = {F::kAddress, F::kEmail}},
+       {.text = "example", .fields = {F::kEmail}, .scope = FindScope::kShown}, {"Baker"}},
+      {"shown cards can only narrow", email_example,
+       {.text = "boston", .fields = {F::kAddress}, .scope = FindScope::kShown}, {}},
+      {"with every card shown the shown scope is the book", {},
+       {.text = "example", .fields = {F::kEmail}, .scope = FindScope::kShown}, {"Baker"}},
+      {"a whole-book search brings back what the last one hid", email_example,
+       {.text = "a", .fields = {F::kLastName}}, {"Adams", "Baker", "Clark"}},
+  };
+  for (const auto& c : cases) {
+    ShowAllCards(store);
+    if (c.before) {
+      ASSERT_TRUE(RunFind(store, *c.before)) << c.what;
+    }
+    ASSERT_TRUE(RunFind(store, c.query)) << c.what;
+    EXPECT_EQ(Visible(), c.visible) << c.what;
+  }
+}
 
-  s.boxes = {{1154, true}};  // Address: Address1, Address2, City, State
-  ASSERT_TRUE(RunFind(store, s, "boston", kContains, kFindNew));
-  EXPECT_EQ(Visible(), (std::vector<std::string>{"Adams"}));  // the deleted Boston card stays hidden
-  ASSERT_TRUE(RunFind(store, s, "ma", kEquals, kFindNew));
-  EXPECT_EQ(Visible(), (std::vector<std::string>{"Clark"}));
-
-  s.boxes = {{1154, true}, {1182, true}};
-  RunFind(store, s, "o", kContains, kFindNew);  // a new search covers the whole book
-  EXPECT_EQ(Visible(), (std::vector<std::string>{"Adams", "Baker"}));
-  s.boxes = {{1182, true}};
-  RunFind(store, s, "example", kContains, kFindSubset);  // narrows what is shown
+TEST_F(FindTest, NoFieldChangesNothing) {
+  ASSERT_TRUE(RunFind(store, {.text = "example", .fields = {FindField::kEmail}}));
+  EXPECT_FALSE(RunFind(store, {.text = "BOSTON", .fields = {}}));
+  EXPECT_FALSE(RunFind(store, {.text = "BOSTON", .fields = {}, .match_case = true}));  // Match Case is no field
   EXPECT_EQ(Visible(), (std::vector<std::string>{"Baker"}));
-  s.boxes = {{1154, true}};
-  RunFind(store, s, "boston", kContains, kFindSubset);  // can only narrow
-  EXPECT_TRUE(Visible().empty());
-
-  s.boxes = {{1158, true}, {kMatchCaseId, true}};  // Notes: the counted terminator is not searched
-  RunFind(store, s, "call\r\n", kEndsWith, kFindNew);
-  EXPECT_TRUE(Visible().empty());
-  RunFind(store, s, "call", kEndsWith, kFindNew);
-  EXPECT_EQ(Visible(), (std::vector<std::string>{"Adams"}));
-  RunFind(store, s, "CALL", kContains, kFindNew);
-  EXPECT_TRUE(Visible().empty());
   ShowAllCards(store);
   EXPECT_EQ(Visible().size(), 4u);
-  EXPECT_EQ(FindModeNumber("Ends With"), kEndsWith);
+}
+
+TEST(FindFields, NamesAndModes) {
+  for (std::size_t i = 0; i < kFindFields.size(); ++i) {
+    EXPECT_EQ(static_cast<std::size_t>(kFindFields[i].field), i) << kFindFields[i].name;
+    EXPECT_EQ(FindFieldNamed(kFindFields[i].name), kFindFields[i].field);
+  }
+  const struct {
+    const char* name;
+    std::optional<FindField> field;
+  } names[] = {
+      {"last name", FindField::kLastName}, {"HOME PHONE", FindField::kHomePhone}, {"Zip Code", FindField::kZip},
+      {"Email", FindField::kEmail},        {"E-mail", std::nullopt},              {"LastName", std::nullopt},
+      {"", std::nullopt},                  {"all", std::nullopt},
+  };
+  for (const auto& n : names) EXPECT_EQ(FindFieldNamed(n.name), n.field) << n.name;
+  for (FindMode m : {kContains, kStartsWith, kEndsWith, kEquals}) EXPECT_EQ(FindModeNumber(kFindModeNames[m]), m);
   EXPECT_EQ(FindModeNumber(""), kContains);
+  EXPECT_EQ(FindModeNumber("ends with"), kContains);  // the names the dialogs show, exactly
+}
+
+TEST(SearchState, RemembersAllButTheScope) {
+  SearchState s;
+  s.Remember({.text = "Bo", .fields = {FindField::kNotes, FindField::kTitle}, .mode = kEndsWith, .match_case = true,
+              .scope = FindScope::kShown});
+  EXPECT_EQ(s.text, "Bo");
+  EXPECT_EQ(s.mode, "Ends With");
+  EXPECT_EQ(s.fields, (std::set<FindField>{FindField::kNotes, FindField::kTitle}));
+  EXPECT_TRUE(s.match_case);
 }
 
 TEST_F(FindTest, FlagsMethods) {
