@@ -5,21 +5,21 @@
 namespace vantry {
 
 const std::array<FindField, 15> kFindFields = {{
-    {"Home Phone", 1149, {kHomePhone}},
-    {"Work Phone", 1150, {kWorkPhone}},
-    {"Fax Number", 1151, {kFax}},
-    {"ID Number", 1152, {kIdNumber}},
-    {"Entry Date", 1153, {kEntryDate}},
-    {"Address", 1154, {kAddress1, kAddress2, kCity, kState}},
-    {"Zip Code", 1162, {kZip}},
-    {"Cell Phone", 1156, {kCellPhone}},
-    {"Birthday", 1157, {kBirthDay}},
-    {"Notes", 1158, {kNote}},
-    {"Title", 1160, {kTitle}},
-    {"Last Name", 1148, {kLastName}},
-    {"First Name", 1159, {kFirstName}},
-    {"Flags", 1165, {kFlags}},
-    {"Email", 1182, {kEmail}},
+    {"Home Phone", kFindHomePhoneBox, {kHomePhone}},
+    {"Work Phone", kFindWorkPhoneBox, {kWorkPhone}},
+    {"Fax Number", kFindFaxBox, {kFax}},
+    {"ID Number", kFindIdNumberBox, {kIdNumber}},
+    {"Entry Date", kFindEntryDateBox, {kEntryDate}},
+    {"Address", kFindAddressBox, {kAddress1, kAddress2, kCity, kState}},
+    {"Zip Code", kFindZipBox, {kZip}},
+    {"Cell Phone", kFindCellPhoneBox, {kCellPhone}},
+    {"Birthday", kFindBirthdayBox, {kBirthDay}},
+    {"Notes", kFindNotesBox, {kNote}},
+    {"Title", kFindTitleBox, {kTitle}},
+    {"Last Name", kFindLastNameBox, {kLastName}},
+    {"First Name", kFindFirstNameBox, {kFirstName}},
+    {"Flags", kFindFlagsBox, {kFlags}},
+    {"Email", kFindEmailBox, {kEmail}},
 }};
 
 int FindModeNumber(std::string_view mode_text) {

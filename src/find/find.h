@@ -22,6 +22,22 @@ struct FindField {
   std::vector<int> slots;
 };
 extern const std::array<FindField, 15> kFindFields;
+// The field check boxes, by the fields they search.
+inline constexpr int kFindHomePhoneBox = 1149;
+inline constexpr int kFindWorkPhoneBox = 1150;
+inline constexpr int kFindFaxBox = 1151;
+inline constexpr int kFindIdNumberBox = 1152;
+inline constexpr int kFindEntryDateBox = 1153;
+inline constexpr int kFindAddressBox = 1154;
+inline constexpr int kFindZipBox = 1162;
+inline constexpr int kFindCellPhoneBox = 1156;
+inline constexpr int kFindBirthdayBox = 1157;
+inline constexpr int kFindNotesBox = 1158;
+inline constexpr int kFindTitleBox = 1160;
+inline constexpr int kFindLastNameBox = 1148;
+inline constexpr int kFindFirstNameBox = 1159;
+inline constexpr int kFindFlagsBox = 1165;
+inline constexpr int kFindEmailBox = 1182;
 inline constexpr int kMatchCaseId = 1145;
 inline constexpr int kFindNew = 108;     // "Find It" / "Find New": the whole book
 inline constexpr int kFindSubset = 1167;  // only the cards still shown

@@ -5,31 +5,22 @@
 namespace vantry {
 namespace {
 
-constexpr int kText = 1112;
-constexpr int kMode = 1164;
 constexpr const char* kModes[] = {"Contains", "Starts With", "Ends With", "Equals"};
-
-// Flags dialog controls.
-constexpr int kFlagsText = 114;
-constexpr int kAnd = 238;
-constexpr int kOr = 119;
-constexpr int kSeq = 118;
-constexpr int kNot = 121;
 
 DialogTemplate MakeFindTemplate(bool complete) {
   DialogTemplate t{complete ? "FIND_STRING" : "FIND_STRING_SIMP", "Find Text String", "MS Sans Serif", 8,
                    20, 20, 262, complete ? 196 : 172, {}};
   auto& c = t.controls;
   c.push_back({1147, ControlKind::kStatic, "Find What ?", 8, 6, 100, 9});
-  c.push_back({kText, ControlKind::kEdit, "", 8, 16, 112, 12, kAutoHScroll});
+  c.push_back({kFindText, ControlKind::kEdit, "", 8, 16, 112, 12, kAutoHScroll});
   c.push_back({-1, ControlKind::kStatic, "Find if..", 8, 32, 100, 9});
-  c.push_back({kMode, ControlKind::kComboBox, "", 8, 42, 112, 60, kDropDownList});
+  c.push_back({kFindMode, ControlKind::kComboBox, "", 8, 42, 112, 60, kDropDownList});
   c.push_back({kMatchCaseId, ControlKind::kCheckBox, "Match Case", 8, 60, 90, 10});
   c.push_back({kFindNew, ControlKind::kPushButton, complete ? "Find New" : "Find It", 8, 76, 54, 14, kDefaultButton});
-  c.push_back({109, ControlKind::kPushButton, "Cancel", 66, 76, 54, 14});
+  c.push_back({kFindCancel, ControlKind::kPushButton, "Cancel", 66, 76, 54, 14});
   if (complete) {
     c.push_back({kFindSubset, ControlKind::kPushButton, "Find Subset", 8, 94, 54, 14});
-    c.push_back({1168, ControlKind::kPushButton, "Flags Detail ...", 66, 94, 54, 14});
+    c.push_back({kFindFlagsDetail, ControlKind::kPushButton, "Flags Detail ...", 66, 94, 54, 14});
     c.push_back({-1, ControlKind::kStatic,
                  "FIND NEW: Will search through the entire database and display the records that contain the "
                  "requested string.",
@@ -75,12 +66,12 @@ const DialogTemplate& FlagsTemplate() {
           {-1, ControlKind::kStatic, "Select Records using Characters in the Flags Field", 8, 4, 160, 9},
           {112, ControlKind::kStatic, "Display records with selected flags", 8, 16, 160, 9},
           {kFlagsText, ControlKind::kEdit, "", 8, 28, 80, 12, kAutoHScroll},
-          {kAnd, ControlKind::kCheckBox, "AND ( must contain all )", 8, 46, 150, 10},
-          {kOr, ControlKind::kCheckBox, "OR  ( containing any )", 8, 58, 150, 10},
-          {kSeq, ControlKind::kCheckBox, "SEQ ( must be in sequence )", 8, 70, 150, 10},
-          {kNot, ControlKind::kCheckBox, "NOT ( Reverse sense of selection )", 8, 82, 150, 10},
-          {108, ControlKind::kPushButton, "OK", 8, 100, 50, 14, kDefaultButton},
-          {109, ControlKind::kPushButton, "Cancel", 66, 100, 50, 14},
+          {kFlagsAll, ControlKind::kCheckBox, "AND ( must contain all )", 8, 46, 150, 10},
+          {kFlagsAny, ControlKind::kCheckBox, "OR  ( containing any )", 8, 58, 150, 10},
+          {kFlagsSequence, ControlKind::kCheckBox, "SEQ ( must be in sequence )", 8, 70, 150, 10},
+          {kFlagsReverse, ControlKind::kCheckBox, "NOT ( Reverse sense of selection )", 8, 82, 150, 10},
+          {kFlagsOk, ControlKind::kPushButton, "OK", 8, 100, 50, 14, kDefaultButton},
+          {kFlagsCancel, ControlKind::kPushButton, "Cancel", 66, 100, 50, 14},
       }};
   return t;
 }
@@ -108,17 +99,17 @@ void ResetFlagsSelectionAndShow(FindContext& c) {
 void FindDialogProc::OnInit(Dialog& d) {
   for (const FindField& f : kFindFields) d.SetChecked(f.id, c_.search.Checked(f.id));
   d.SetChecked(kMatchCaseId, c_.search.Checked(kMatchCaseId));
-  if (!c_.search.text.empty()) d.SetText(kText, c_.search.text);
-  for (const char* m : kModes) d.AddString(kMode, m);
+  if (!c_.search.text.empty()) d.SetText(kFindText, c_.search.text);
+  for (const char* m : kModes) d.AddString(kFindMode, m);
   if (c_.search.mode.empty()) c_.search.mode = "Contains";
-  d.SetCurSel(kMode, d.FindStringExact(kMode, c_.search.mode));
+  d.SetCurSel(kFindMode, d.FindStringExact(kFindMode, c_.search.mode));
 }
 
 void FindDialogProc::OnCommand(Dialog& d, int id, Notify) {
   CardStore& store = c_.book.store;
   if (id == kFindNew || id == kFindSubset) {
-    c_.search.text = CutChars(d.GetText(kText), 24);
-    c_.search.mode = CutChars(d.GetItemText(kMode, d.GetCurSel(kMode)), 24);
+    c_.search.text = CutChars(d.GetText(kFindText), 24);
+    c_.search.mode = CutChars(d.GetItemText(kFindMode, d.GetCurSel(kFindMode)), 24);
     for (const FindField& f : kFindFields) c_.search.boxes[f.id] = d.IsChecked(f.id);
     c_.search.boxes[kMatchCaseId] = d.IsChecked(kMatchCaseId);
     if (c_.search.text.empty()) return d.End(0);
@@ -135,9 +126,9 @@ void FindDialogProc::OnCommand(Dialog& d, int id, Notify) {
       return;
     }
     d.End(1);
-  } else if (id == 109 || id == kIdCancel) {
+  } else if (id == kFindCancel || id == kIdCancel) {
     d.End(0);
-  } else if (id == 1168 && d.HasControl(1168)) {
+  } else if (id == kFindFlagsDetail && d.HasControl(kFindFlagsDetail)) {
     FlagsDialogProc flags(c_);
     c_.host.RunModal("FINDFLAGSET", flags);
     store.set_current(store.FirstVisibleFrom(store.First()));
@@ -145,14 +136,14 @@ void FindDialogProc::OnCommand(Dialog& d, int id, Notify) {
 }
 
 void FlagsDialogProc::OnCommand(Dialog& d, int id, Notify) {
-  if (id == 109 || id == kIdCancel) return d.End(0);
-  if (id != 108) return;
+  if (id == kFlagsCancel || id == kIdCancel) return d.End(0);
+  if (id != kFlagsOk) return;
   ResetFlagsSelectionAndShow(c_);
   FlagsSelection& sel = c_.book.flags_selection;
-  sel.all = d.IsChecked(kAnd);
-  sel.any = d.IsChecked(kOr);
-  sel.sequence = d.IsChecked(kSeq);
-  sel.reverse = d.IsChecked(kNot);
+  sel.all = d.IsChecked(kFlagsAll);
+  sel.any = d.IsChecked(kFlagsAny);
+  sel.sequence = d.IsChecked(kFlagsSequence);
+  sel.reverse = d.IsChecked(kFlagsReverse);
   sel.text = CutChars(d.GetText(kFlagsText), 19);
   if (!sel.text.empty() && (sel.all || sel.any || sel.sequence)) {
     CardStore& store = c_.book.store;

@@ -13,6 +13,21 @@ const DialogTemplate& FindSimpleTemplate();    // FIND_STRING_SIMP
 const DialogTemplate& FindCompleteTemplate();  // FIND_STRING
 const DialogTemplate& FlagsTemplate();         // FINDFLAGSET
 
+// Controls of the find dialogs beside the field boxes and buttons of find.h.
+inline constexpr int kFindText = 1112;
+inline constexpr int kFindMode = 1164;  // "Contains", "Starts With", "Ends With", "Equals"
+inline constexpr int kFindCancel = 109;
+inline constexpr int kFindFlagsDetail = 1168;  // the complete dialog only
+
+// Controls of the flags dialog.
+inline constexpr int kFlagsText = 114;
+inline constexpr int kFlagsAll = 238;
+inline constexpr int kFlagsAny = 119;
+inline constexpr int kFlagsSequence = 118;
+inline constexpr int kFlagsReverse = 121;
+inline constexpr int kFlagsOk = 108;
+inline constexpr int kFlagsCancel = 109;
+
 struct FindContext {
   Book& book;
   CardView& view;
