@@ -112,7 +112,7 @@ TEST_F(FindDialogTest, FindSubsetSearchesOnlyTheShownCards) {
   FindNew({"ada", "Contains", {kFindLastNameBox}});
   ExpectShown({"Adams, Ann", "Adamson, Al"});
   // Baker's flags hold a B too, but Baker is not shown.
-  const int result = Find("FIND_STRING", [this](MemoryDialog& d) {
+  const int result = Find("FIND_STRING", [](MemoryDialog& d) {
     Fill(d, {"b", "Contains", {kFindFlagsBox}});
     d.Click(kFindSubset);
   });
