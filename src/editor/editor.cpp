@@ -109,12 +109,12 @@ const DialogTemplate& ModeDialogTemplate() {
            "This selection determines how the address lines are entered when adding a new record. The two modes "
            "are USA and International.   ",
            6, 4, 228, 20},
-          {1098, ControlKind::kCheckBox, "USA Mode", 6, 28, 80, 10},
+          {kModeUsa, ControlKind::kCheckBox, "USA Mode", 6, 28, 80, 10},
           {-1, ControlKind::kStatic,
            "USA mode provides for two address lines, City, State, and Zip. Lorbin works intelligently with City, "
            "State, and Zip through out the program. It is the best mode for USA customers.",
            20, 40, 214, 28},
-          {1099, ControlKind::kCheckBox, "International Mode", 6, 72, 90, 10},
+          {kModeInternational, ControlKind::kCheckBox, "International Mode", 6, 72, 90, 10},
           {-1, ControlKind::kStatic,
            "International Mode provides four full lines for entering the address. This should accommodate most any "
            "addressing requirement.",
@@ -126,8 +126,8 @@ const DialogTemplate& ModeDialogTemplate() {
            6, 108, 228, 28},
           {-1, ControlKind::kStatic, "add your record, and then toggle back to USA mode if you desire.", 6, 136, 228,
            10},
-          {108, ControlKind::kPushButton, "OK", 60, 150, 50, 14, kDefaultButton},
-          {109, ControlKind::kPushButton, "Cancel", 130, 150, 50, 14},
+          {kModeOk, ControlKind::kPushButton, "OK", 60, 150, 50, 14, kDefaultButton},
+          {kModeCancel, ControlKind::kPushButton, "Cancel", 130, 150, 50, 14},
       }};
   return t;
 }
@@ -262,19 +262,19 @@ void AddCardProc::Finish(Dialog& d, CardRef show) {
 
 void ModeDialogProc::OnInit(Dialog& d) {
   usa_ = settings_.entry_mode != 0;
-  d.SetChecked(1098, usa_);
-  d.SetChecked(1099, !usa_);
+  d.SetChecked(kModeUsa, usa_);
+  d.SetChecked(kModeInternational, !usa_);
 }
 
 void ModeDialogProc::OnCommand(Dialog& d, int id, Notify) {
-  if (id == 1098 || id == 1099) {
-    usa_ = id == 1098;
-    d.SetChecked(1098, usa_);
-    d.SetChecked(1099, !usa_);
-  } else if (id == 108) {
+  if (id == kModeUsa || id == kModeInternational) {
+    usa_ = id == kModeUsa;
+    d.SetChecked(kModeUsa, usa_);
+    d.SetChecked(kModeInternational, !usa_);
+  } else if (id == kModeOk) {
     settings_.entry_mode = usa_ ? 1 : 0;
     d.End(1);
-  } else if (id == 109 || id == kIdCancel) {
+  } else if (id == kModeCancel || id == kIdCancel) {
     d.End(0);
   }
 }

@@ -20,6 +20,12 @@ inline constexpr int kEditorOk = 37;
 inline constexpr int kEditorCancel = 119;
 inline constexpr int kEditorAddNext = 1013;
 
+// The mode dialog: two check boxes that act as a pair, OK and Cancel.
+inline constexpr int kModeUsa = 1098;
+inline constexpr int kModeInternational = 1099;
+inline constexpr int kModeOk = 108;
+inline constexpr int kModeCancel = 109;
+
 const DialogTemplate& UsaFormTemplate();            // HOT2
 const DialogTemplate& InternationalFormTemplate();  // HOT3
 const DialogTemplate& ModeDialogTemplate();         // PRNTBOOK1

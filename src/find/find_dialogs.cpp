@@ -5,36 +5,32 @@
 namespace vantry {
 namespace {
 
-constexpr int kText = 1112;
-constexpr int kMode = 1164;
-constexpr int kMatchCase = 1145;
-constexpr int kFindNew = 108;     // "Find It" / "Find New": the whole book
-constexpr int kFindSubset = 1167;  // only the cards still shown
 // The field check boxes, in the order of kFindFields.
-constexpr std::array<int, kFindFieldCount> kFieldBoxes = {1149, 1150, 1151, 1152, 1153, 1154, 1162, 1156,
-                                                          1157, 1158, 1160, 1148, 1159, 1165, 1182};
+constexpr std::array<int, kFindFieldCount> kFieldBoxes = {
+    kFindHomePhoneBox, kFindWorkPhoneBox, kFindFaxBox,      kFindIdNumberBox,  kFindEntryDateBox,
+    kFindAddressBox,   kFindZipBox,       kFindCellPhoneBox, kFindBirthdayBox, kFindNotesBox,
+    kFindTitleBox,     kFindLastNameBox,  kFindFirstNameBox, kFindFlagsBox,    kFindEmailBox};
 
-// Flags dialog controls.
-constexpr int kFlagsText = 114;
-constexpr int kAnd = 238;
-constexpr int kOr = 119;
-constexpr int kSeq = 118;
-constexpr int kNot = 121;
+}  // namespace
+
+int FindFieldBox(FindField field) { return kFieldBoxes[static_cast<std::size_t>(field)]; }
+
+namespace {
 
 DialogTemplate MakeFindTemplate(bool complete) {
   DialogTemplate t{complete ? "FIND_STRING" : "FIND_STRING_SIMP", "Find Text String", "MS Sans Serif", 8,
                    20, 20, 262, complete ? 196 : 172, {}};
   auto& c = t.controls;
   c.push_back({1147, ControlKind::kStatic, "Find What ?", 8, 6, 100, 9});
-  c.push_back({kText, ControlKind::kEdit, "", 8, 16, 112, 12, kAutoHScroll});
+  c.push_back({kFindText, ControlKind::kEdit, "", 8, 16, 112, 12, kAutoHScroll});
   c.push_back({-1, ControlKind::kStatic, "Find if..", 8, 32, 100, 9});
-  c.push_back({kMode, ControlKind::kComboBox, "", 8, 42, 112, 60, kDropDownList});
-  c.push_back({kMatchCase, ControlKind::kCheckBox, "Match Case", 8, 60, 90, 10});
+  c.push_back({kFindMode, ControlKind::kComboBox, "", 8, 42, 112, 60, kDropDownList});
+  c.push_back({kMatchCaseId, ControlKind::kCheckBox, "Match Case", 8, 60, 90, 10});
   c.push_back({kFindNew, ControlKind::kPushButton, complete ? "Find New" : "Find It", 8, 76, 54, 14, kDefaultButton});
-  c.push_back({109, ControlKind::kPushButton, "Cancel", 66, 76, 54, 14});
+  c.push_back({kFindCancel, ControlKind::kPushButton, "Cancel", 66, 76, 54, 14});
   if (complete) {
     c.push_back({kFindSubset, ControlKind::kPushButton, "Find Subset", 8, 94, 54, 14});
-    c.push_back({1168, ControlKind::kPushButton, "Flags Detail ...", 66, 94, 54, 14});
+    c.push_back({kFindFlagsDetail, ControlKind::kPushButton, "Flags Detail ...", 66, 94, 54, 14});
     c.push_back({-1, ControlKind::kStatic,
                  "FIND NEW: Will search through the entire database and display the records that contain the "
                  "requested string.",
@@ -64,11 +60,11 @@ DialogTemplate MakeFindTemplate(bool complete) {
 // The search the find dialog's controls ask for, `button` being the one pressed.
 FindQuery QueryOfDialog(const Dialog& d, int button) {
   FindQuery q;
-  q.text = CutChars(d.GetText(kText), 24);
-  q.mode = FindModeNumber(d.GetItemText(kMode, d.GetCurSel(kMode)));
+  q.text = CutChars(d.GetText(kFindText), 24);
+  q.mode = FindModeNumber(d.GetItemText(kFindMode, d.GetCurSel(kFindMode)));
   for (std::size_t i = 0; i < kFindFields.size(); ++i)
     if (d.IsChecked(kFieldBoxes[i])) q.fields.insert(kFindFields[i].field);
-  q.match_case = d.IsChecked(kMatchCase);
+  q.match_case = d.IsChecked(kMatchCaseId);
   q.scope = button == kFindSubset ? FindScope::kShown : FindScope::kWholeBook;
   return q;
 }
@@ -92,12 +88,12 @@ const DialogTemplate& FlagsTemplate() {
           {-1, ControlKind::kStatic, "Select Records using Characters in the Flags Field", 8, 4, 160, 9},
           {112, ControlKind::kStatic, "Display records with selected flags", 8, 16, 160, 9},
           {kFlagsText, ControlKind::kEdit, "", 8, 28, 80, 12, kAutoHScroll},
-          {kAnd, ControlKind::kCheckBox, "AND ( must contain all )", 8, 46, 150, 10},
-          {kOr, ControlKind::kCheckBox, "OR  ( containing any )", 8, 58, 150, 10},
-          {kSeq, ControlKind::kCheckBox, "SEQ ( must be in sequence )", 8, 70, 150, 10},
-          {kNot, ControlKind::kCheckBox, "NOT ( Reverse sense of selection )", 8, 82, 150, 10},
+          {kFlagsAll, ControlKind::kCheckBox, "AND ( must contain all )", 8, 46, 150, 10},
+          {kFlagsAny, ControlKind::kCheckBox, "OR  ( containing any )", 8, 58, 150, 10},
+          {kFlagsSequence, ControlKind::kCheckBox, "SEQ ( must be in sequence )", 8, 70, 150, 10},
+          {kFlagsReverse, ControlKind::kCheckBox, "NOT ( Reverse sense of selection )", 8, 82, 150, 10},
           {108, ControlKind::kPushButton, "OK", 8, 100, 50, 14, kDefaultButton},
-          {109, ControlKind::kPushButton, "Cancel", 66, 100, 50, 14},
+          {kFlagsCancel, ControlKind::kPushButton, "Cancel", 66, 100, 50, 14},
       }};
   return t;
 }
@@ -125,11 +121,11 @@ void ResetFlagsSelectionAndShow(FindContext& c) {
 void FindDialogProc::OnInit(Dialog& d) {
   for (std::size_t i = 0; i < kFindFields.size(); ++i)
     d.SetChecked(kFieldBoxes[i], c_.search.fields.contains(kFindFields[i].field));
-  d.SetChecked(kMatchCase, c_.search.match_case);
-  if (!c_.search.text.empty()) d.SetText(kText, c_.search.text);
-  for (std::string_view m : kFindModeNames) d.AddString(kMode, m);
+  d.SetChecked(kMatchCaseId, c_.search.match_case);
+  if (!c_.search.text.empty()) d.SetText(kFindText, c_.search.text);
+  for (std::string_view m : kFindModeNames) d.AddString(kFindMode, m);
   if (c_.search.mode.empty()) c_.search.mode = kFindModeNames[kContains];
-  d.SetCurSel(kMode, d.FindStringExact(kMode, c_.search.mode));
+  d.SetCurSel(kFindMode, d.FindStringExact(kFindMode, c_.search.mode));
 }
 
 void FindDialogProc::OnCommand(Dialog& d, int id, Notify) {
@@ -151,9 +147,9 @@ void FindDialogProc::OnCommand(Dialog& d, int id, Notify) {
       return;
     }
     d.End(1);
-  } else if (id == 109 || id == kIdCancel) {
+  } else if (id == kFindCancel || id == kIdCancel) {
     d.End(0);
-  } else if (id == 1168 && d.HasControl(1168)) {
+  } else if (id == kFindFlagsDetail && d.HasControl(kFindFlagsDetail)) {
     FlagsDialogProc flags(c_);
     c_.host.RunModal("FINDFLAGSET", flags);
     store.set_current(store.FirstVisibleFrom(store.First()));
@@ -161,14 +157,14 @@ void FindDialogProc::OnCommand(Dialog& d, int id, Notify) {
 }
 
 void FlagsDialogProc::OnCommand(Dialog& d, int id, Notify) {
-  if (id == 109 || id == kIdCancel) return d.End(0);
+  if (id == kFlagsCancel || id == kIdCancel) return d.End(0);
   if (id != 108) return;
   ResetFlagsSelectionAndShow(c_);
   FlagsSelection& sel = c_.book.flags_selection;
-  sel.all = d.IsChecked(kAnd);
-  sel.any = d.IsChecked(kOr);
-  sel.sequence = d.IsChecked(kSeq);
-  sel.reverse = d.IsChecked(kNot);
+  sel.all = d.IsChecked(kFlagsAll);
+  sel.any = d.IsChecked(kFlagsAny);
+  sel.sequence = d.IsChecked(kFlagsSequence);
+  sel.reverse = d.IsChecked(kFlagsReverse);
   sel.text = CutChars(d.GetText(kFlagsText), 19);
   if (!sel.text.empty() && (sel.all || sel.any || sel.sequence)) {
     CardStore& store = c_.book.store;

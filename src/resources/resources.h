@@ -49,7 +49,8 @@ extern const std::vector<int> kBookCommands;
 const std::vector<MenuPopup>& LorbinMenu();
 const std::vector<Accelerator>& SpeedKeys();
 
-// Registers every dialog template of the program (once).
+// Registers every dialog template of the program (once); the templates
+// themselves need no toolkit (resources/dialog_resources.h).
 void RegisterResources();
 
 }  // namespace vantry

@@ -292,28 +292,42 @@ bool CardStore::SameContent(const CardContent& a, const CardContent& b) const {
 
 void CardStore::Touch(CardRef card, bool added) {
   if (!recording_) return;
-  auto [it, fresh] = recording_->index.emplace(card, recording_->touched.size());
-  if (!fresh) return;
-  CardContent before = Content(card);
-  if (added) before.deleted = true;
-  recording_->touched.push_back({card, before, {}});
+  if (added) {
+    recording_->changes.added.push_back(card);
+    return;
+  }
+  if (!recording_->seen.insert(card).second) return;
+  recording_->changes.touched.push_back({card, Content(card), {}});
 }
 
 void CardStore::StartRecording() { recording_.emplace(); }
 
 CardChanges CardStore::StopRecording() {
-  CardChanges changes;
-  if (!recording_) return changes;
-  for (CardChanges::Touched& t : recording_->touched) {
+  if (!recording_) return {};
+  CardChanges changes = std::move(recording_->changes);
+  recording_.reset();
+  std::size_t kept = 0;
+  for (CardChanges::Touched& t : changes.touched) {
     t.after = Content(t.card);
     if (SameContent(t.before, t.after)) continue;
-    if (t.before.deleted && !t.after.deleted) ++changes.added;
-    else if (!t.before.deleted && t.after.deleted) ++changes.deleted;
+    if (!t.before.deleted && t.after.deleted) ++changes.deleted;
     else ++changes.changed;
-    changes.touched.push_back(t);
+    changes.touched[kept++] = t;
   }
-  recording_.reset();
+  changes.touched.resize(kept);
   return changes;
+}
+
+// A card inserted and then merged into by the same change is in both
+// lists: its texts follow `touched`, its presence `added`, in this order.
+void CardStore::Undo(const CardChanges& changes) {
+  for (auto t = changes.touched.rbegin(); t != changes.touched.rend(); ++t) SetContent(t->card, t->before);
+  for (CardRef card : changes.added) Card(card).flags = kFlagDeleted;
+}
+
+void CardStore::Redo(const CardChanges& changes) {
+  for (CardRef card : changes.added) Card(card).flags = 0;
+  for (const CardChanges::Touched& t : changes.touched) SetContent(t.card, t.after);
 }
 
 void CardStore::Clear() {

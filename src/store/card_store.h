@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <unordered_map>
+#include <unordered_set>
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,19 +29,21 @@ struct CardContent {
   bool deleted = false;
 };
 
-// The cards one change touched, with their content before and after it. A
-// card the change added was "deleted" before it.
+// The cards one change touched. Cards it inserted are only named (before
+// the change they were not in the book, after it they are as they stand);
+// the other cards it touched (merged into, deleted) keep their content
+// before and after the change.
 struct CardChanges {
   struct Touched {
     CardRef card;
     CardContent before;
     CardContent after;
   };
+  std::vector<CardRef> added;
   std::vector<Touched> touched;
-  int added = 0;    // cards that came into the book
-  int deleted = 0;  // cards that left it
-  int changed = 0;  // cards that stayed and whose texts changed (merged into)
-  bool empty() const { return touched.empty(); }
+  int deleted = 0;  // cards of the book that left it
+  int changed = 0;  // cards of the book whose texts changed (merged into)
+  bool empty() const { return added.empty() && touched.empty(); }
 };
 
 class CardStore {
@@ -105,10 +107,14 @@ class CardStore {
   bool SameContent(const CardContent& a, const CardContent& b) const;
 
   // Between these two calls every card that is inserted, merged into or
-  // deleted is recorded with its content before; Stop adds the content
-  // after and leaves out the cards that end as they began.
+  // deleted is recorded; Stop adds the content after and leaves out the
+  // cards of the book that end as they began.
   void StartRecording();
   CardChanges StopRecording();
+  // Takes the recorded changes back, or makes them again. Neither needs
+  // memory: the cards never left the arena.
+  void Undo(const CardChanges& changes);
+  void Redo(const CardChanges& changes);
   bool recording() const { return recording_.has_value(); }
 
   CardRef First() const { return first_; }
@@ -134,8 +140,8 @@ class CardStore {
   // `added` marks a card that was not in the book.
   void Touch(CardRef card, bool added);
   struct Recording {
-    std::unordered_map<CardRef, std::size_t> index;  // card -> place in `touched`
-    std::vector<CardChanges::Touched> touched;
+    std::unordered_set<CardRef> seen;  // cards of the book already in `touched`
+    CardChanges changes;
   };
   std::optional<Recording> recording_;
 

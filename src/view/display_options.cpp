@@ -20,8 +20,8 @@ const DialogTemplate& DisplayOptionsTemplate() {
           {1021, ControlKind::kCheckBox, "Flags", 79, 57, 68, 10},
           {kDisplayEmailId, ControlKind::kCheckBox, "Email", 79, 69, 68, 10},
           {105, ControlKind::kCheckBox, "Work Address", 79, 81, 68, 10},
-          {108, ControlKind::kPushButton, "OK", 7, 96, 60, 14, kDefaultButton},
-          {109, ControlKind::kPushButton, "Cancel", 78, 96, 60, 14},
+          {kDisplayOk, ControlKind::kPushButton, "OK", 7, 96, 60, 14, kDefaultButton},
+          {kDisplayCancel, ControlKind::kPushButton, "Cancel", 78, 96, 60, 14},
       }};
   return tmpl;
 }
@@ -33,13 +33,13 @@ void DisplayOptionsProc::OnInit(Dialog& dialog) {
 }
 
 void DisplayOptionsProc::OnCommand(Dialog& dialog, int id, Notify) {
-  if (id == 108) {
+  if (id == kDisplayOk) {
     for (int i = 0; i < kDisplayItemCount; ++i)
       settings_.display[static_cast<std::size_t>(i)].shown = dialog.IsChecked(kDisplayItemIds[i]) ? 1 : 0;
     settings_.email_shown = dialog.IsChecked(kDisplayEmailId) ? 1 : 0;
     dialog.End(1);
     if (relayout_) relayout_();
-  } else if (id == 109 || id == kIdCancel) {
+  } else if (id == kDisplayCancel || id == kIdCancel) {
     dialog.End(0);
   }
 }

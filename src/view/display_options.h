@@ -11,6 +11,8 @@ namespace vantry {
 // Check box of each display item, in item order.
 inline constexpr int kDisplayItemIds[kDisplayItemCount] = {1020, 1021, 104, 100, 1018, 1019, 105, 101, 1073, 1144};
 inline constexpr int kDisplayEmailId = 1001;
+inline constexpr int kDisplayOk = 108;
+inline constexpr int kDisplayCancel = 109;
 
 const DialogTemplate& DisplayOptionsTemplate();
 

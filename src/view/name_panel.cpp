@@ -28,6 +28,7 @@ void NamePanel::ShowNameList() {
 }
 
 void NamePanel::Reset() {
+  typed_index_ = -2;  // the indexes of an emptied list mean nothing any more
   if (dialog_) dialog_->ResetContent(kPanelList);
 }
 
@@ -83,6 +84,7 @@ void NamePanel::OnCommand(Dialog& dialog, int id, Notify code) {
     case kPanelList:
       if (code == Notify::kSelChange) {
         host_.ClosePopupFirst();
+        typed_index_ = -2;  // a name chosen from the list ends the typing
         const int index = dialog.GetCurSel(kPanelList);
         if (index >= 0) {
           FindCardByEntry(store, dialog.GetItemText(kPanelList, index));

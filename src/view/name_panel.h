@@ -55,6 +55,8 @@ class NamePanel : public DialogProc {
   CardView& view_;
   NamePanelHost& host_;
   Dialog* dialog_ = nullptr;
+  // The entry the last keystroke led to: typing on to the same entry leaves
+  // the current card alone (the mouse may have moved it to a namesake).
   int typed_index_ = -2;
 };
 

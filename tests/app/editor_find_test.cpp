@@ -4,11 +4,15 @@
 
 #include "app_fixture.h"
 #include "editor/editor.h"
+#include "find/find_dialogs.h"
 #include "platform/qt/qt_dialog.h"
 #include "resources/resources.h"
 
 namespace vantry::testing {
 namespace {
+
+// The form's field for a card slot.
+constexpr int F(int slot) { return kSlotControls[slot]; }
 
 class EditorTest : public AppTest {
  protected:
@@ -38,11 +42,13 @@ TEST(EntryDate, Formats) {
 
 TEST_F(EditorTest, AddingNormalisesNames) {
   StartWith({{"Adams", "Ann"}}, "[intl]\niDate=2\nsDate=-\n");
-  Form("HOT2", {{148, "doe"}, {149, ""}}, kEditorOk);
+  Form("HOT2", {{F(kLastName), "doe"}, {F(kFirstName), ""}}, kEditorOk);
   app->OnCommand(kCmdAdd);
-  Form("HOT2", {{148, "smith, jr"}, {149, ""}}, kEditorOk);
+  Form("HOT2", {{F(kLastName), "smith, jr"}, {F(kFirstName), ""}}, kEditorOk);
   app->OnCommand(kCmdAdd);
-  Form("HOT2", {{148, "o'neil"}, {149, "anne"}, {1183, std::string(60, 'u')}, {167, std::string(60, 't')}}, kEditorOk);
+  Form("HOT2",
+       {{F(kLastName), "o'neil"}, {F(kFirstName), "anne"}, {F(kUrl), std::string(60, 'u')}, {F(kTitle), std::string(60, 't')}},
+       kEditorOk);
   app->OnCommand(kCmdAdd);
   EXPECT_TRUE(host.problems.empty());
   EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Adams, Ann", "Doe", "O'neil, Anne", "Smith- jr"}));
@@ -66,14 +72,14 @@ TEST_F(EditorTest, FormFieldsFitAndTabMovesOn) {
   StartWith({{"Adams", "Ann"}});
   host.dialog_scripts.push_back({"HOT2", [](Dialog& d) {
                                    auto& q = static_cast<QtDialog&>(d);
-                                   QWidget* key = q.ControlWidget(1116);
+                                   QWidget* key = q.ControlWidget(F(kCardKey));
                                    EXPECT_LE(key->geometry().right(), q.width() - 2);
                                    EXPECT_EQ(key->focusPolicy(), Qt::ClickFocus);
-                                   for (int id : {173, 163}) {
+                                   for (int id : {F(kBirthDay), F(kEntryDate)}) {
                                      auto* date = static_cast<QLineEdit*>(q.ControlWidget(id));
                                      EXPECT_GE(date->width(), date->fontMetrics().horizontalAdvance("12/31/1999") + 6) << id;
                                    }
-                                   EXPECT_TRUE(static_cast<QPlainTextEdit*>(q.ControlWidget(142))->tabChangesFocus());
+                                   EXPECT_TRUE(static_cast<QPlainTextEdit*>(q.ControlWidget(F(kNote)))->tabChangesFocus());
                                    d.Command(kEditorCancel, Notify::kClicked);
                                  }});
   app->OnCommand(kCmdAdd);
@@ -83,7 +89,7 @@ TEST_F(EditorTest, FormFieldsFitAndTabMovesOn) {
 TEST_F(EditorTest, LastNameIsRequired) {
   StartWith({{"Adams", "Ann"}});
   host.dialog_scripts.push_back({"HOT2", [](Dialog& d) {
-                                   d.SetText(149, "Nobody");
+                                   d.SetText(F(kFirstName), "Nobody");
                                    d.Command(kEditorOk, Notify::kClicked);
                                    EXPECT_FALSE(d.Ended());
                                    d.Command(kEditorCancel, Notify::kClicked);
@@ -98,15 +104,15 @@ TEST_F(EditorTest, LastNameIsRequired) {
 TEST_F(EditorTest, AddNextTwiceThenCancel) {
   StartWith({{"Adams", "Ann"}});
   host.dialog_scripts.push_back({"HOT2", [](Dialog& d) {
-                                   const std::string date = d.GetText(163);
+                                   const std::string date = d.GetText(F(kEntryDate));
                                    EXPECT_FALSE(date.empty());
-                                   d.SetText(148, "Baker");
+                                   d.SetText(F(kLastName), "Baker");
                                    d.Command(kEditorAddNext, Notify::kClicked);
-                                   EXPECT_EQ(d.GetText(148), "");
-                                   EXPECT_EQ(d.GetText(163), date);
-                                   d.SetText(148, "Clark");
+                                   EXPECT_EQ(d.GetText(F(kLastName)), "");
+                                   EXPECT_EQ(d.GetText(F(kEntryDate)), date);
+                                   d.SetText(F(kLastName), "Clark");
                                    d.Command(kEditorAddNext, Notify::kClicked);
-                                   d.SetText(148, "Discarded");
+                                   d.SetText(F(kLastName), "Discarded");
                                    d.Command(kEditorCancel, Notify::kClicked);
                                  }});
   app->OnCommand(kCmdAdd);
@@ -126,7 +132,7 @@ TEST_F(EditorTest, EditingKeepsKeyEntryDateAndWorkAddress) {
   store.SetText(old, kWorkZip, "99999");
   const std::string key = Field(old, kCardKey);
   store.set_current(old);
-  Form("HOT2", {{150, "555-0199"}, {149, "Annie"}}, kEditorOk);
+  Form("HOT2", {{F(kHomePhone), "555-0199"}, {F(kFirstName), "Annie"}}, kEditorOk);
   app->OnCommand(kCmdEdit);
   const CardRef edited = CardNamed("Adams", "Annie");
   ASSERT_NE(edited, kNoCard);
@@ -147,14 +153,14 @@ TEST_F(EditorTest, AddNextInEditModeWalksOnAndSwitchesForms) {
   store.Card(CardNamed("Clark", "Cy")).mode = 0;  // International
   store.set_current(CardNamed("Adams", "Ann"));
   host.dialog_scripts.push_back({"HOT2", [](Dialog& d) {
-                                   EXPECT_EQ(d.GetText(148), "Adams");
+                                   EXPECT_EQ(d.GetText(F(kLastName)), "Adams");
                                    d.Command(kEditorAddNext, Notify::kClicked);
-                                   EXPECT_EQ(d.GetText(148), "Baker");  // same form: goes on with Baker
+                                   EXPECT_EQ(d.GetText(F(kLastName)), "Baker");  // same form: goes on with Baker
                                    d.Command(kEditorAddNext, Notify::kClicked);  // Clark needs the other form
                                    EXPECT_TRUE(d.Ended());
                                  }});
   host.dialog_scripts.push_back({"HOT3", [](Dialog& d) {
-                                   EXPECT_EQ(d.GetText(148), "Clark");
+                                   EXPECT_EQ(d.GetText(F(kLastName)), "Clark");
                                    d.Command(kEditorAddNext, Notify::kClicked);  // the last card: closes
                                    EXPECT_TRUE(d.Ended());
                                  }});
@@ -170,14 +176,14 @@ TEST_F(EditorTest, AddNextInEditModeWalksOnAndSwitchesForms) {
 
 TEST_F(EditorTest, NoteKeepsNonEmptyLines) {
   StartWith({{"Adams", "Ann"}});
-  Form("HOT2", {{148, "Note"}, {142, "line one\r\n\r\nline three"}}, kEditorOk);
+  Form("HOT2", {{F(kLastName), "Note"}, {F(kNote), "line one\r\n\r\nline three"}}, kEditorOk);
   app->OnCommand(kCmdAdd);
   const CardRef c = CardNamed("Note", " ");
   const std::string text = "line one\r\nline three\r\n";
   EXPECT_EQ(app->book().store.Card(c).len[kNote], static_cast<int>(text.size()) + 1);
   EXPECT_EQ(app->book().store.RawText(c, kNote), text + '\0');
   // A line wider than the box is stored as the lines the box shows.
-  Form("HOT2", {{148, "Wrap"}, {142, std::string(200, 'w')}}, kEditorOk);
+  Form("HOT2", {{F(kLastName), "Wrap"}, {F(kNote), std::string(200, 'w')}}, kEditorOk);
   app->OnCommand(kCmdAdd);
   const std::string wrapped(app->book().store.Text(CardNamed("Wrap", " "), kNote));
   EXPECT_GE(std::count(wrapped.begin(), wrapped.end(), '\n'), 2);
@@ -187,15 +193,15 @@ TEST_F(EditorTest, NoteKeepsNonEmptyLines) {
 TEST_F(EditorTest, ModeDialogChoosesTheFormOfNewCards) {
   StartWith({{"Adams", "Ann"}});
   host.dialog_scripts.push_back({"PRNTBOOK1", [](Dialog& d) {
-                                   EXPECT_TRUE(d.IsChecked(1098));
-                                   d.Command(1099, Notify::kClicked);
-                                   EXPECT_FALSE(d.IsChecked(1098));
-                                   EXPECT_TRUE(d.IsChecked(1099));
-                                   d.Command(108, Notify::kClicked);
+                                   EXPECT_TRUE(d.IsChecked(kModeUsa));
+                                   d.Command(kModeInternational, Notify::kClicked);
+                                   EXPECT_FALSE(d.IsChecked(kModeUsa));
+                                   EXPECT_TRUE(d.IsChecked(kModeInternational));
+                                   d.Command(kModeOk, Notify::kClicked);
                                  }});
   app->OnCommand(kCmdMode);
   EXPECT_EQ(app->book().settings.entry_mode, 0);
-  Form("HOT3", {{148, "Intl"}, {154, "Line 1"}, {157, "Line 4"}}, kEditorOk);
+  Form("HOT3", {{F(kLastName), "Intl"}, {F(kAddress1), "Line 1"}, {F(kState), "Line 4"}}, kEditorOk);
   app->OnCommand(kCmdAdd);
   const CardRef c = CardNamed("Intl", " ");
   ASSERT_NE(c, kNoCard);
@@ -208,7 +214,7 @@ TEST_F(EditorTest, DoubleClickOnTheSheetEdits) {
   StartWith({{"Adams", "Ann"}, {"Baker", "Bo"}});
   app->OnLButtonUp(100, 250, false, false);  // the first click selects slot 1
   host.dialog_scripts.push_back({"HOT2", [](Dialog& d) {
-                                   EXPECT_EQ(d.GetText(148), "Baker");
+                                   EXPECT_EQ(d.GetText(F(kLastName)), "Baker");
                                    d.Command(kEditorCancel, Notify::kClicked);
                                  }});
   app->OnLButtonDblClk(100, 250);
@@ -229,10 +235,10 @@ class FindDialogTest : public EditorTest {
 
 TEST_F(FindDialogTest, FindItHidesOthersUntilFindAll) {
   FindScript("FIND_STRING_SIMP", [](Dialog& d) {
-    EXPECT_EQ(d.GetItemText(1164, d.GetCurSel(1164)), "Contains");
-    d.SetText(1112, "555");
-    d.SetChecked(1149, true);  // Home Phone
-    d.Command(108, Notify::kClicked);
+    EXPECT_EQ(d.GetItemText(kFindMode, d.GetCurSel(kFindMode)), "Contains");
+    d.SetText(kFindText, "555");
+    d.SetChecked(kFindHomePhoneBox, true);
+    d.Command(kFindNew, Notify::kClicked);
     EXPECT_TRUE(d.Ended());
   });
   app->OnCommand(kCmdFind);
@@ -240,9 +246,9 @@ TEST_F(FindDialogTest, FindItHidesOthersUntilFindAll) {
   EXPECT_EQ(Title(), "Address File - " + book + "  ( 2 )");
   // The dialog opens again with the last search.
   FindScript("FIND_STRING_SIMP", [](Dialog& d) {
-    EXPECT_EQ(d.GetText(1112), "555");
-    EXPECT_TRUE(d.IsChecked(1149));
-    d.Command(109, Notify::kClicked);
+    EXPECT_EQ(d.GetText(kFindText), "555");
+    EXPECT_TRUE(d.IsChecked(kFindHomePhoneBox));
+    d.Command(kFindCancel, Notify::kClicked);
   });
   app->OnCommand(kCmdFind);
   app->OnCommand(kCmdFindAll);
@@ -251,20 +257,20 @@ TEST_F(FindDialogTest, FindItHidesOthersUntilFindAll) {
 }
 
 TEST_F(FindDialogTest, EmptyTextNoBoxAndNothingFound) {
-  FindScript("FIND_STRING_SIMP", [](Dialog& d) { d.Command(108, Notify::kClicked); });
+  FindScript("FIND_STRING_SIMP", [](Dialog& d) { d.Command(kFindNew, Notify::kClicked); });
   app->OnCommand(kCmdFind);
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(PanelEntries().size(), 3u);
 
   FindScript("FIND_STRING_SIMP", [](Dialog& d) {
-    d.SetText(1112, "x");
-    d.SetChecked(1145, true);
-    d.Command(108, Notify::kClicked);
+    d.SetText(kFindText, "x");
+    d.SetChecked(kMatchCaseId, true);
+    d.Command(kFindNew, Notify::kClicked);
     EXPECT_FALSE(d.Ended());
-    d.SetChecked(1148, true);  // Last Name
-    d.Command(108, Notify::kClicked);  // nothing matches: all shown again, the dialog stays
+    d.SetChecked(kFindLastNameBox, true);
+    d.Command(kFindNew, Notify::kClicked);  // nothing matches: all shown again, the dialog stays
     EXPECT_FALSE(d.Ended());
-    d.Command(109, Notify::kClicked);
+    d.Command(kFindCancel, Notify::kClicked);
   });
   app->OnCommand(kCmdFind);
   ASSERT_EQ(host.messages.size(), 2u);
@@ -282,18 +288,18 @@ TEST_F(FindDialogTest, CompleteStyleSubsetAndFlags) {
   store.SetText(CardNamed("Clark", "Cy"), kFlags, "BA");
   app->book().settings.find_type = 0;
   FindScript("FIND_STRING", [](Dialog& d) {
-    d.Command(1168, Notify::kClicked);  // flags first
+    d.Command(kFindFlagsDetail, Notify::kClicked);  // flags first
     EXPECT_FALSE(d.Ended());
-    d.SetText(1112, "a");
-    d.SetChecked(1148, true);
-    d.Command(1167, Notify::kClicked);  // only among what the flags left
+    d.SetText(kFindText, "a");
+    d.SetChecked(kFindLastNameBox, true);
+    d.Command(kFindSubset, Notify::kClicked);  // only among what the flags left
     EXPECT_TRUE(d.Ended());
   });
   FindScript("FINDFLAGSET", [](Dialog& d) {
-    EXPECT_FALSE(d.IsChecked(238));
-    d.SetText(114, "AB");
-    d.SetChecked(238, true);
-    d.Command(108, Notify::kClicked);
+    EXPECT_FALSE(d.IsChecked(kFlagsAll));
+    d.SetText(kFlagsText, "AB");
+    d.SetChecked(kFlagsAll, true);
+    d.Command(kFlagsOk, Notify::kClicked);
   });
   app->OnCommand(kCmdFind);
   EXPECT_TRUE(host.problems.empty());

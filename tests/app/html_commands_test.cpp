@@ -21,9 +21,9 @@ TEST_F(HtmlCommandsTest, DefaultThenCancelKeepsTheDefaultAndWritesNothing) {
   app->book().settings.row_header_body = "<body custom>";
   const std::string before = app->record_body;
   host.dialog_scripts.push_back({"BODY_DEF", [](Dialog& d) {
-                                   EXPECT_EQ(d.GetText(1203), "<body custom>");
-                                   d.Command(1200, Notify::kClicked);
-                                   EXPECT_EQ(d.GetText(1203), "<body bgcolor=#33FFCC>");
+                                   EXPECT_EQ(d.GetText(kHtmlHeaderBody), "<body custom>");
+                                   d.Command(kHtmlHeaderDefault, Notify::kClicked);
+                                   EXPECT_EQ(d.GetText(kHtmlHeaderBody), "<body bgcolor=#33FFCC>");
                                    d.Command(kIdCancel, Notify::kClicked);  // Escape does not close it
                                    EXPECT_FALSE(d.Ended());
                                    d.Command(kHtmlCancel, Notify::kClicked);
@@ -37,15 +37,15 @@ TEST_F(HtmlCommandsTest, DefaultThenCancelKeepsTheDefaultAndWritesNothing) {
 
 TEST_F(HtmlCommandsTest, WriteRowSiteThenSwitchTheMessageOff) {
   host.dialog_scripts.push_back({"BODY_DEF", [](Dialog& d) {
-                                   d.SetText(1117, std::string(300, 't'));
-                                   d.SetText(1116, "<body data>");
-                                   d.SetChecked(1219, true);  // Home Phone column
+                                   d.SetText(kHtmlTitle, std::string(300, 't'));
+                                   d.SetText(kHtmlRecordBody, "<body data>");
+                                   d.SetChecked(kHtmlShowHome, true);
                                    d.Command(kHtmlWrite, Notify::kClicked);
                                  }});
   host.file_answers = {(dir / "site" / "framerow.htm").string()};
   host.dialog_scripts.push_back({"HTML_FILE_NAME", [](Dialog& d) {
-                                   EXPECT_EQ(d.GetText(1223), "framerow.htm");
-                                   d.Command(1224, Notify::kClicked);
+                                   EXPECT_EQ(d.GetText(kHtmlFileName), "framerow.htm");
+                                   d.Command(kHtmlNeverShow, Notify::kClicked);
                                    d.Command(kHtmlWrite, Notify::kClicked);
                                  }});
   app->OnCommand(kCmdHtmlFrameRow);

@@ -14,6 +14,9 @@
 namespace vantry::testing {
 namespace {
 
+// The form's field for a card slot.
+constexpr int F(int slot) { return kSlotControls[slot]; }
+
 const auto& kNames = kNamesInScripts;
 
 class UnicodeAppTest : public AppTest {
@@ -40,10 +43,10 @@ class UnicodeAppTest : public AppTest {
 
 TEST_F(UnicodeAppTest, TypedNamesInEveryScriptAreSavedWhole) {
   StartWith({{"Kowalski", "Jan"}, {"Mason", "Perry"}});
-  for (const auto& n : kNames) Form({{148, n[0]}, {149, n[1]}, {142, n[2]}});  // 142: the note
+  for (const auto& n : kNames) Form({{F(kLastName), n[0]}, {F(kFirstName), n[1]}, {F(kNote), n[2]}});
   std::string sixty;
   for (int i = 0; i < 60; ++i) sixty += "ł";
-  Form({{148, "łukasz"}, {149, "x"}, {167, sixty}});  // 167: the title
+  Form({{F(kLastName), "łukasz"}, {F(kFirstName), "x"}, {F(kTitle), sixty}});
   EXPECT_TRUE(host.problems.empty());
 
   // The panel lists them in the name order, Ł among the L's.

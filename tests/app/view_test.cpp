@@ -287,23 +287,23 @@ TEST_F(ViewTest, DisplayDialog) {
   s.email_shown = 1;
   Click(300, 100);
   host.dialog_scripts.push_back({"BOOKLIST", [](Dialog& d) {
-                                   EXPECT_TRUE(d.IsChecked(1021));  // Flags
-                                   EXPECT_TRUE(d.IsChecked(1001));  // Email
-                                   EXPECT_TRUE(d.IsChecked(104));
-                                   EXPECT_TRUE(d.IsChecked(100));
-                                   EXPECT_FALSE(d.IsChecked(1020));
-                                   d.Command(109, Notify::kClicked);
+                                   EXPECT_TRUE(d.IsChecked(kDisplayItemIds[kShowFlags]));
+                                   EXPECT_TRUE(d.IsChecked(kDisplayEmailId));
+                                   EXPECT_TRUE(d.IsChecked(kDisplayItemIds[kShowHomeAddress]));
+                                   EXPECT_TRUE(d.IsChecked(kDisplayItemIds[kShowHomePhone]));
+                                   EXPECT_FALSE(d.IsChecked(kDisplayItemIds[kShowBirthday]));
+                                   d.Command(kDisplayCancel, Notify::kClicked);
                                  }});
   app->OnCommand(kCmdDisplay);
   EXPECT_EQ(Current(), "Adams, A");  // Cancel still shows the first visible card
   EXPECT_EQ(s.display[kShowFlags].shown, 1);
 
   host.dialog_scripts.push_back({"BOOKLIST", [](Dialog& d) {
-                                   d.SetChecked(1021, false);
-                                   d.SetChecked(1001, false);
-                                   d.SetChecked(1020, true);  // Birthday
-                                   d.SetChecked(105, true);   // Work Address
-                                   d.Command(108, Notify::kClicked);
+                                   d.SetChecked(kDisplayItemIds[kShowFlags], false);
+                                   d.SetChecked(kDisplayEmailId, false);
+                                   d.SetChecked(kDisplayItemIds[kShowBirthday], true);
+                                   d.SetChecked(kDisplayItemIds[kShowWorkAddress], true);
+                                   d.Command(kDisplayOk, Notify::kClicked);
                                  }});
   app->OnCommand(kCmdDisplay);
   EXPECT_EQ(s.display[kShowBirthday].shown, 1);

@@ -210,17 +210,29 @@ TEST_F(CardStoreTest, RecordingUndoesAndRedoesChanges) {
   store.Delete(doe);  // recorded once
   const CardChanges changes = store.StopRecording();
   EXPECT_FALSE(store.recording());
-  EXPECT_EQ(changes.added, 1);
+  EXPECT_EQ(changes.added.size(), 1u);
   EXPECT_EQ(changes.deleted, 1);
   EXPECT_EQ(changes.changed, 1);
   const auto after = state();
   EXPECT_EQ(after, (std::vector<std::string>{"Adams, Ann 333", "Smith, John 999"}));
 
-  for (auto it = changes.touched.rbegin(); it != changes.touched.rend(); ++it) store.SetContent(it->card, it->before);
+  store.Undo(changes);
   EXPECT_EQ(state(), before);
   EXPECT_EQ(store.Text(smith, kHomePhone), "111");
-  for (const auto& t : changes.touched) store.SetContent(t.card, t.after);
+  store.Redo(changes);
   EXPECT_EQ(state(), after);
+
+  // A card inserted and merged into by one change comes and goes whole.
+  store.StartRecording();
+  const CardRef zed = Make("Zed", "Zoe", "1");
+  store.InsertMerging(zed);
+  store.InsertMerging(Make("Zed", "Zoe", "2"));
+  const CardChanges both = store.StopRecording();
+  store.Undo(both);
+  EXPECT_EQ(state(), after);
+  store.Redo(both);
+  EXPECT_EQ(store.Text(zed, kHomePhone), "2");
+  EXPECT_EQ(store.CountVisible(), 3);
 
   // A change that ends where it began is no change.
   store.StartRecording();
