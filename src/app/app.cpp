@@ -119,9 +119,16 @@ App::App(QtHost& host, AppOptions options)
     : host_(host),
       options_(std::move(options)),
       profile_(options_.settings_dir + "/vantry.ini"),
-      book_(host) {}
+      session_(host),
+      book_(session_.book()) {
+  session_.AddObserver(this);
+  session_.ask_save_name = [this](const std::string& current) {
+    return AskFile(true, kDatabaseFilters, "Address Book", current);
+  };
+}
 
 App::~App() {
+  session_.RemoveObserver(this);
   if (window_) window_->hide();
 }
 
@@ -187,6 +194,7 @@ bool App::StartUp() {
   host_.set_owner(window_.get());
   EnableBookCommands(false);
   SetStandardFilters();
+  UpdateUndoCommands();
 
   view_ = std::make_unique<CardView>(book_, window_->canvas().dc());
   panel_ = std::make_unique<NamePanel>(book_, *view_, *this);
@@ -242,58 +250,7 @@ std::string App::ResolveDemoBook() const {
   return "demo.vnt";
 }
 
-void App::LoadFirstBook(const std::string& name) {
-  if (!TakeLock(lock_, name, read_only_)) return;
-  LoadResult result;
-  {
-    WaitCursor wait(host_);
-    panel_->Reset();
-    result = LoadBook(book_, name, false, false);
-    view_->ComputeCardLayout();
-    view_->BlankColumns();
-  }
-  if (book_.store.root() == kNoCard) {
-    lock_.Release();
-    read_only_ = false;
-    return;
-  }
-  book_path = name;
-  SetTitle();
-  panel_->ShowNameList();
-  ShowBook();
-  ReportLoad(result, name);
-}
-
-namespace {
-
-// Why a lock could not be taken, in the words of the program's messages.
-std::string LockRefusal(BookLock::Status status, const std::string& path, long holder, const std::string& error) {
-  return status == BookLock::Status::kBusy ? BookLock::InUseText(path, holder) : "The book cannot be locked: " + error;
-}
-
-}  // namespace
-
-bool App::TakeLock(BookLock& lock, const std::string& path, bool& read_only) {
-  long holder = 0;
-  std::string error;
-  const BookLock::Status status = lock.Acquire(path, &holder, &error);
-  if (status == BookLock::Status::kHeld || status == BookLock::Status::kUnavailable) {
-    read_only = false;
-    return true;
-  }
-  const std::string text = LockRefusal(status, path, holder, error) + ".\nOpen it read-only?";
-  if (host_.MessageBox(text, "Vantry", MbIcon::Question, MbButtons::YesNo) != MbResult::Yes) return false;
-  read_only = true;
-  return true;
-}
-
-void App::ReportLoad(const LoadResult& result, const std::string& path) {
-  if (result.Complete()) return;
-  host_.MessageBox(wsprintf("Only %d cards of %s could be read; the book was not read completely.\n"
-                            "Save will ask for a new name, so that the file stays as it is.",
-                            {static_cast<long long>(result.cards_read), path}),
-                   "Vantry", MbIcon::Exclamation, MbButtons::Ok);
-}
+void App::LoadFirstBook(const std::string& name) { session_.Open(name); }
 
 void App::ReportCuts() {
   const auto& cuts = book_.store.cuts();
@@ -321,10 +278,91 @@ void App::ShowBook() {
 void App::ResetBookDefaults() {
   ResetBookSettings(book_.settings);
   record_body = book_.settings.col_record_body;
-  search.mode.clear();
   view_->ClearSheet();
   book_.store.set_current(kNoCard);
   view_->ComputeCardLayout();
+}
+
+// One place brings the window up to date with whatever the book session did.
+void App::OnRefresh(unsigned what) {
+  if (!view_ || !panel_ || ended) return;  // before the window exists, or after the end
+  CardStore& store = book_.store;
+  if (what & kRefreshLoading) {
+    if (!loading_path_.empty())
+      window_->setWindowTitle(
+          QString::fromStdString(loading_path_ + " - " + fs::path(loading_path_).filename().string()));
+    panel_->Reset();
+    return;
+  }
+  if (what & kRefreshLayout) {
+    view_->ComputeCardLayout();
+    view_->BlankColumns();
+  }
+  if (what & kRefreshBook) {
+    if (session_.has_cards()) {  // opened
+      SetTitle();
+      panel_->ShowNameList();
+      ShowBook();
+    } else {
+      store.set_current(kNoCard);
+      EnableBookCommands(false);
+      if (what & kRefreshTitle) {  // New: a book without file or cards (an empty file keeps its name up)
+        panel_->Reset();
+        SetTitle();
+        SetStandardFilters();
+        ResetBookDefaults();
+      }
+    }
+    UpdateUndoCommands();
+    return;
+  }
+  if (what & kRefreshSaved) {
+    // Saving showed every hidden card again.
+    if (session_.has_cards()) {
+      panel_->Refill();
+      if (store.current() != kNoCard) view_->ShowSheet(store.current());
+      if (Dialog* list = panel_->dialog()) list->SetCurSel(kPanelList, 0);
+    }
+    view_->current_slot = 0;
+  } else if (what & kRefreshCards) {
+    panel_->Refill();
+    if (store.current() == kNoCard && store.root() != kNoCard) store.set_current(store.FirstVisibleFrom(store.First()));
+    if (store.current() != kNoCard) {
+      view_->ShowSheet(store.current());
+      SelectEntryByLastName();
+    } else {
+      view_->ClearSheet();
+    }
+    view_->current_slot = 0;
+    if (session_.has_cards()) EnableBookCommands(true);
+  }
+  if (what & kRefreshTitle) {
+    SetTitle();
+    UpdateUndoCommands();
+  }
+}
+
+void App::UpdateUndoCommands() {
+  auto label = [](std::string_view verb, const std::string& step) {
+    std::string text(verb);
+    if (!step.empty()) text += " ";
+    for (char ch : step) text += ch == '&' ? std::string("&&") : std::string(1, ch);  // no mnemonic from a name
+    return QString::fromStdString(text);
+  };
+  if (QAction* undo = window_->Action(kCmdUndo)) {
+    undo->setText(label("&Undo", session_.UndoName()));
+    undo->setEnabled(session_.CanUndo());
+  }
+  if (QAction* redo = window_->Action(kCmdRedo)) {
+    redo->setText(label("&Redo", session_.RedoName()));
+    redo->setEnabled(session_.CanRedo());
+  }
+}
+
+void App::Undo(bool redo) {
+  if (click_->popup_open()) click_->ClosePopup();
+  if (redo) session_.Redo();
+  else session_.Undo();
 }
 
 // ---- window events ----
@@ -487,8 +525,10 @@ void App::RunCommand(int id) {
     case kCmdAbout: About(); break;
     case kCmdFindAll: FindAll(); break;
     case kCmdDisplay: Display(); break;
-    case kCmdSave: Save(); break;
-    case kCmdSaveAs: SaveAs(true); break;
+    case kCmdSave: session_.Save(); break;
+    case kCmdSaveAs: session_.SaveAs(); break;
+    case kCmdUndo: Undo(false); break;
+    case kCmdRedo: Undo(true); break;
     case kCmdZoomIn: Zoom(+1); break;
     case kCmdZoomOut: Zoom(-1); break;
     case kCmdZoomActual: Zoom(0); break;
@@ -503,198 +543,27 @@ void App::RunCommand(int id) {
 bool App::OnClose() {
   if (closing_ || ended) return true;
   WriteSettings();
-  if (!SavePrompt(PendingRequest::kExit)) return ended;
+  if (!session_.SavePrompt(PendingRequest::kExit)) return false;
   Cleanup();
   return true;
 }
 
 // ---- book commands ----
 
-bool App::SavePrompt(PendingRequest request) {
-  if (!dirty) return true;
-  switch (host_.MessageBox("Save changes to Data Base?", "Vantry", MbIcon::Question, MbButtons::YesNoCancel)) {
-    case MbResult::Cancel: return false;
-    case MbResult::No: return true;
-    default: break;
-  }
-  if (!book_path.empty()) {
-    const std::string why = PlainSaveRefusal();
-    if (why.empty()) return SaveTo(book_path);
-    host_.MessageBox(why, "Vantry", MbIcon::Information, MbButtons::Ok);
-  }
-  pending = request;
-  SaveAs(false);
-  return false;
-}
-
-std::string App::PlainSaveRefusal() const {
-  if (!book_.complete)
-    return "This book was not read completely, so its file is not written over.\nSave it under a new name.";
-  if (read_only_) return "This book is open read-only: another Vantry is using its file.\nSave it under a new name.";
-  if (CheckWritable(book_path) == WriteFailure::kReadOnly)
-    return "The book's file is read-only, so it is not replaced.\nSave it under a new name.";
-  return {};
-}
-
-bool App::SaveTo(const std::string& path) {
-  // Another program wrote the file after we read it: replacing it would lose that.
-  if (ChangedOnDisk(book_, path) &&
-      host_.MessageBox(path + " was changed by another program since it was opened.\nSave over those changes?",
-                       "Vantry", MbIcon::Exclamation, MbButtons::YesNo) != MbResult::Yes)
-    return false;
-  // A file other than the open one is locked before it is written.
-  const bool same = lock_.held() && (BookLock::LockPath(path) == BookLock::LockPath(lock_.book()) ||
-                                     SameFile(path, lock_.book()));
-  BookLock target;
-  if (!same) {
-    long holder = 0;
-    std::string error;
-    if (const BookLock::Status status = target.Acquire(path, &holder, &error);
-        status == BookLock::Status::kBusy || status == BookLock::Status::kFailed) {
-      host_.MessageBox(LockRefusal(status, path, holder, error) + ".\nThe book was not saved.", "Vantry", MbIcon::Stop, MbButtons::Ok);
-      return false;
-    }
-  }
-  const std::string tag_before = book_.tag;
-  if (!SaveBook(book_, path)) return false;
-  if (book_.tag == kUnicodeTag && tag_before != kUnicodeTag)
-    host_.MessageBox("This book now holds characters beyond the Western European letters that older Vantry books "
-                     "hold, so it was saved in the newer book form (V002). It opens in this version of Vantry and "
-                     "later ones; for an older program, \"vantry-cli convert --format V001\" writes a copy with "
-                     "\"?\" for those characters.",
-                     "Vantry", MbIcon::Information, MbButtons::Ok);
-  if (!same) {
-    lock_ = std::move(target);
-    read_only_ = false;
-  }
-  dirty = false;
-  AfterSave();
-  return true;
-}
-
-// Saving showed every hidden card again: bring the panel and sheet up to date.
-void App::AfterSave() {
-  FindContext context = MakeFindContext();
-  ResetFlagsSelectionAndShow(context);
-  SetTitle();
-  view_->current_slot = 0;
-}
-
 void App::New() {
-  if (!SavePrompt(PendingRequest::kNew)) return;
-  CloseBook();
-}
-
-void App::CloseBook() {
-  EnableBookCommands(false);
-  book_.store.Clear();
-  lock_.Release();
-  read_only_ = false;
-  panel_->Reset();
-  view_->BlankColumns();
-  book_.store.set_current(kNoCard);
-  book_path.clear();
-  dirty = false;
-  SetTitle();
-  SetStandardFilters();
-  ResetBookDefaults();
+  if (session_.SavePrompt(PendingRequest::kNew)) session_.Close();
 }
 
 void App::Open() {
-  if (!SavePrompt(PendingRequest::kOpen)) return;
-  OpenChosen();
+  if (session_.SavePrompt(PendingRequest::kOpen)) OpenChosen();
 }
 
 void App::OpenChosen() {
   const std::optional<std::string> chosen = AskFile(false, kStandardFilters, "", "");
   if (!chosen) return;
-  // Reopening the open book takes its lock anew, so the old one goes first.
-  lock_.Release();
-  BookLock next;
-  bool next_read_only = false;
-  if (!TakeLock(next, *chosen, next_read_only)) {
-    if (!book_path.empty() && lock_.Acquire(book_path) == BookLock::Status::kBusy) read_only_ = true;
-    return;
-  }
-  lock_ = std::move(next);
-  read_only_ = next_read_only;
-  window_->setWindowTitle(QString::fromStdString(*chosen + " - " + fs::path(*chosen).filename().string()));
-  LoadResult result;
-  {
-    WaitCursor wait(host_);
-    panel_->Reset();
-    result = LoadBook(book_, *chosen, false, false);
-    view_->ComputeCardLayout();
-    view_->BlankColumns();
-    dirty = false;
-  }
-  if (book_.store.root() == kNoCard) {
-    book_.store.set_current(kNoCard);
-    EnableBookCommands(false);
-    lock_.Release();
-    read_only_ = false;
-    book_path.clear();
-    return;
-  }
-  book_path = *chosen;
-  SetTitle();
-  panel_->ShowNameList();
-  ShowBook();
-  ReportLoad(result, *chosen);
-}
-
-void App::Save() {
-  if (book_.store.root() == kNoCard) return;
-  if (book_path.empty()) {
-    SaveAs(true);
-    return;
-  }
-  const std::string why = PlainSaveRefusal();
-  if (why.empty()) {
-    SaveTo(book_path);
-    return;
-  }
-  host_.MessageBox(why, "Vantry", MbIcon::Information, MbButtons::Ok);
-  SaveAs(true);
-}
-
-void App::SaveAs(bool from_menu) {
-  if (book_.store.root() == kNoCard) {
-    pending = PendingRequest::kNone;
-    return;
-  }
-  std::optional<std::string> chosen;
-  for (;;) {
-    chosen = AskFile(true, kDatabaseFilters, "Address Book", book_path);
-    // The file a partly read book came from holds more than the book: never over it.
-    if (!chosen || book_.complete || !SameFile(*chosen, book_.file)) break;
-    host_.MessageBox("That file holds more than could be read from it. Choose another name.", "Vantry",
-                     MbIcon::Exclamation, MbButtons::Ok);
-  }
-  if (!chosen) {
-    pending = PendingRequest::kNone;
-    return;
-  }
-  const std::string previous = book_path;
-  book_path = *chosen;
-  if (!SaveTo(book_path)) {
-    // Nothing was written: the book keeps its old name, its changes and its window.
-    book_path = previous;
-    pending = PendingRequest::kNone;
-    return;
-  }
-  if (from_menu) SetTitle();
-  const PendingRequest request = pending;
-  pending = PendingRequest::kNone;
-  switch (request) {
-    case PendingRequest::kExit:
-      Cleanup();
-      window_->close();
-      break;
-    case PendingRequest::kOpen: OpenChosen(); break;
-    case PendingRequest::kNew: CloseBook(); break;
-    case PendingRequest::kNone: SetStandardFilters(); break;
-  }
+  loading_path_ = *chosen;
+  session_.Open(*chosen);
+  loading_path_.clear();
 }
 
 void App::Delete(bool from_panel) {
@@ -706,20 +575,18 @@ void App::Delete(bool from_panel) {
   if (from_panel ? first.size() > 1 : first != " ") question.append(", ").append(first);
   if (host_.MessageBox(question, "Vantry", MbIcon::Question, MbButtons::YesNo) != MbResult::Yes) return;
   panel_->RemoveEntry(card);
-  store.Delete(card);
+  session_.Delete(card);
   if (view_->sheet[0] != kNoCard) store.set_current(view_->sheet[0]);
   view_->ShowSheet(store.current());
   if (view_->sheet[0] != kNoCard) store.set_current(view_->sheet[0]);
   view_->current_slot = 0;
   SelectEntryByLastName();
-  dirty = true;
-  SetTitle();
 }
 
 void App::Display() {
   if (book_.store.root() == kNoCard) return;
   DisplayOptionsProc proc(book_.settings, [this] { view_->ComputeCardLayout(); });
-  host_.RunModal("BOOKLIST", proc);
+  RunSettingsDialog("Display Options", "BOOKLIST", proc);
   view_->BlankColumns();
   const CardRef first = book_.store.FirstVisibleFrom(book_.store.First());
   book_.store.set_current(first);
@@ -750,6 +617,8 @@ void App::WriteRecordPage() {
 
 void App::WriteSiteCommand(SiteStyle style) {
   const char* dialog = style == SiteStyle::kRow ? "BODY_DEF" : style == SiteStyle::kColumn ? "FRAME2_TITLE" : "HTML_INDEX_ONLY";
+  // The options, and the name of the index file written, are kept with the book.
+  ChangeScope change(session_, "Web Page Options");
   SiteOptionsProc options(style, book_.settings, record_body);
   if (host_.RunModal(dialog, options) == 0) return;
   if (book_.store.root() == kNoCard) return;
@@ -775,6 +644,8 @@ void App::WriteSiteCommand(SiteStyle style) {
 }
 
 void App::ImportText() {
+  // The mapping the dialogs set and the cards that come in are one step.
+  ChangeScope change(session_, "Import Mapping");
   PhaseDialogProc phase([this] {
     MappingDialogProc setup(book_.settings.import_config, import_pick, true);
     host_.RunModal("IMPORT_CFG1", setup);
@@ -785,6 +656,7 @@ void App::ImportText() {
   if (!chosen) return;
   const ImportResult result =
       ImportTextFile(book_, *chosen, [this](CardRef card) { panel_->AddEntry(card); }, import_pick.encoding);
+  change.Name(BookSession::CountStepName("Import", static_cast<std::size_t>(std::max(result.cards, 0))));
   if (result.was_book) {
     panel_->Refill();
     if (book_.store.current() != kNoCard) {
@@ -792,7 +664,7 @@ void App::ImportText() {
       SelectEntryByLastName();
     }
   }
-  RefreshAfterImport(true);
+  RefreshAfterImport();
   if (result.not_utf8)
     host_.MessageBox(std::to_string(result.not_utf8) +
                          " byte sequences of the file are not UTF-8; they show as \"\uFFFD\". Choose Windows-1252 in "
@@ -800,14 +672,11 @@ void App::ImportText() {
                      "IMPORT", MbIcon::Exclamation, MbButtons::Ok);
 }
 
-// The steps after cards came in from a file: the book is changed (when
-// `changed`), its commands are available, and the sheet shows a card.
-void App::RefreshAfterImport(bool changed) {
+// The steps after cards came in from a file (the panel took each one as it
+// came): the book's commands are available, and the sheet shows a card.
+void App::RefreshAfterImport() {
   CardStore& store = book_.store;
-  if (store.root() != kNoCard) {
-    if (changed) dirty = true;
-    EnableBookCommands(true);
-  }
+  if (store.root() != kNoCard) EnableBookCommands(true);
   SetTitle();
   if (store.current() == kNoCard) store.set_current(store.root());
   if (store.current() != kNoCard) view_->ShowSheet(store.current());
@@ -815,6 +684,7 @@ void App::RefreshAfterImport(bool changed) {
 
 void App::ExportText() {
   if (book_.store.root() == kNoCard) return;
+  ChangeScope change(session_, "Export Mapping");
   PhaseDialogProc phase([this] {
     MappingDialogProc setup(book_.settings.export_config, export_pick, false);
     host_.RunModal("EXPORT_CFG1", setup);
@@ -837,21 +707,7 @@ bool App::MergeSibling() {
     chosen = AskFile(false, kSiblingFilters, "", "");
   }
   if (!chosen) return false;
-  WaitCursor wait(host_);
-  panel_->Reset();
-  LoadBook(book_, *chosen, true, true);
-  panel_->ShowNameList();
-  CardStore& store = book_.store;
-  if (store.current() == kNoCard && store.root() != kNoCard) store.set_current(store.root());
-  if (store.current() != kNoCard) {
-    view_->ShowSheet(store.current());
-    SelectEntryByLastName();
-    view_->ComputeCardLayout();
-    view_->BlankColumns();
-    SetTitle();
-    dirty = true;
-    EnableBookCommands(true);
-  }
+  session_.Merge(*chosen);
   return true;
 }
 
@@ -861,9 +717,11 @@ void App::ImportVCard() {
   VCardResult result;
   {
     WaitCursor wait(host_);
+    ChangeScope change(session_, "");
     result = ImportVCardFile(book_, *chosen, false, [this](CardRef card) { panel_->AddEntry(card); });
+    change.Name(BookSession::CountStepName("Import", static_cast<std::size_t>(result.cards)));
   }
-  RefreshAfterImport(result.cards > 0);
+  RefreshAfterImport();
   std::string message = std::to_string(result.cards) + (result.cards == 1 ? " card was read." : " cards were read.");
   if (result.skipped)
     message += "\n" + std::to_string(result.skipped) +
@@ -916,14 +774,16 @@ void App::ImportCsv() {
   CsvResult result;
   {
     WaitCursor wait(host_);
+    ChangeScope change(session_, "");
     result = vantry::ImportCsv(book_, *bytes, options, [this](CardRef card) { panel_->AddEntry(card); });
+    change.Name(BookSession::CountStepName("Import", static_cast<std::size_t>(result.cards)));
   }
   if (result.header && !options.saved.empty()) {
     std::string names;
     for (const std::string& n : options.saved) names += (names.empty() ? "" : ",") + n;
     profile_.SetString(kMappings, CsvHeaderSignature(result.header_names), names);  // saved with the settings
   }
-  RefreshAfterImport(result.cards > 0);
+  RefreshAfterImport();
   std::string message = std::to_string(result.cards) + (result.cards == 1 ? " card was read." : " cards were read.");
   if (!result.skipped_lines.empty()) {
     message += "\n" + std::to_string(result.skipped_lines.size()) +
@@ -968,7 +828,7 @@ void App::ExportVCard() {
 // ---- printing ----
 
 PrintJob App::MakePrintJob(const PaperSize& paper) {
-  std::string title = book_path.empty() ? "Address Book" : fs::path(book_path).filename().string();
+  std::string title = session_.path().empty() ? "Address Book" : fs::path(session_.path()).filename().string();
   return PrintJob{book_, print_options, window_->canvas().dc().card_font(), title, paper};
 }
 
@@ -1011,7 +871,7 @@ void App::ExportPdf() {
   if (book_.store.root() == kNoCard || !CardsToPrint()) return;
   PrintStyleProc style(print_options);
   if (host_.RunModal("PRINT_STYLE", style) != 1) return;
-  const std::string stem = book_path.empty() ? "Address Book" : fs::path(book_path).stem().string();
+  const std::string stem = session_.path().empty() ? "Address Book" : fs::path(session_.path()).stem().string();
   const std::optional<std::string> chosen = AskOutputFile(kPdfFilters, "Export PDF", stem + ".pdf", "pdf");
   if (!chosen) return;
   std::string error;
@@ -1027,9 +887,9 @@ bool App::WritePdfFile(const std::string& path, std::optional<PrintStyle> style)
   if (style) print_options.style = *style;
   long holder = 0;
   std::string refusal;
-  if (book_path.empty() || book_.store.root() == kNoCard) refusal = "no book with cards is open";
+  if (session_.path().empty() || book_.store.root() == kNoCard) refusal = "no book with cards is open";
   else if (book_.store.FirstVisibleFrom(book_.store.First()) == kNoCard) refusal = "the book shows no card";
-  else if (IsOpenBook(path)) refusal = path + " is the book itself";
+  else if (session_.IsOpenBook(path)) refusal = path + " is the book itself";
   else if (BookLock::HeldByAnother(path, &holder)) refusal = BookLock::InUseText(path, holder);
   if (!refusal.empty()) {
     std::fprintf(stderr, "vantry: %s; no PDF was written\n", refusal.c_str());
@@ -1096,18 +956,14 @@ std::string App::MakeEntryDate() {
   return FormatEntryDate(order, separator, today.year(), today.month(), today.day());
 }
 
-FindContext App::MakeFindContext() { return FindContext{book_, *view_, *panel_, host_, search}; }
+FindContext App::MakeFindContext() { return FindContext{book_, *view_, *panel_, host_, session_.search}; }
 
 EditorContext App::MakeEditorContext() {
-  return EditorContext{book_,
+  return EditorContext{session_,
                        *view_,
                        *panel_,
                        editor,
                        [this] { return MakeEntryDate(); },
-                       [this] {
-                         SetTitle();
-                         dirty = true;
-                       },
                        [this](std::string_view text) {
                          host_.MessageBox(text, "Vantry", MbIcon::Exclamation, MbButtons::Ok);
                        }};
@@ -1136,14 +992,20 @@ void App::EditCurrent() {
 
 void App::Mode() {
   ModeDialogProc proc(book_.settings);
-  host_.RunModal("PRNTBOOK1", proc);
+  RunSettingsDialog("Entry Layout", "PRNTBOOK1", proc);
+}
+
+int App::RunSettingsDialog(std::string_view step, std::string_view template_name, DialogProc& proc) {
+  ChangeScope change(session_, std::string(step));
+  return host_.RunModal(template_name, proc);
 }
 
 void App::Find() {
   if (book_.store.root() == kNoCard) return;
   FindContext context = MakeFindContext();
   FindDialogProc proc(context);
-  host_.RunModal(book_.settings.FindTemplate(), proc);
+  // The dialog's kind (Basic or Complete) is kept with the book.
+  RunSettingsDialog("Find Settings", book_.settings.FindTemplate(), proc);
   SetTitle();
   view_->current_slot = 0;
 }
@@ -1218,7 +1080,7 @@ void App::SelectEntryByLastName() {
 }
 
 std::string App::Title() const {
-  return wsprintf("Address File - %s  ( %d )", {book_path, static_cast<long long>(book_.store.CountVisible())});
+  return wsprintf("Address File - %s  ( %d )", {session_.path(), static_cast<long long>(book_.store.CountVisible())});
 }
 
 void App::SetTitle() { window_->setWindowTitle(QString::fromStdString(Title())); }
@@ -1252,10 +1114,6 @@ void App::WarnUnsafeBodies(const std::vector<std::string>& roles) {
                    "Vantry", MbIcon::Exclamation, MbButtons::Ok);
 }
 
-bool App::IsOpenBook(const std::string& path) const {
-  return (!book_path.empty() && SameFile(path, book_path)) || (!book_.file.empty() && SameFile(path, book_.file));
-}
-
 std::optional<std::string> App::AskOutputFile(
     const std::vector<FileFilter>& filters, const std::string& title, const std::string& initial_file,
     const std::string& extension, const std::function<std::vector<std::string>(const std::string&)>& files_of) {
@@ -1266,7 +1124,7 @@ std::optional<std::string> App::AskOutputFile(
     std::string why;
     long holder = 0;
     for (const std::string& f : files) {
-      if (IsOpenBook(f)) why = f + " is the open book";
+      if (session_.IsOpenBook(f)) why = f + " is the open book";
       else if (BookLock::HeldByAnother(f, &holder)) why = BookLock::InUseText(f, holder);
       if (!why.empty()) break;
     }
@@ -1370,8 +1228,9 @@ void App::ApplyCollationSetting() {
 void App::WriteSettings() {
   const QRect r = window_->geometry();
   std::error_code ec;
-  const fs::path absolute = book_path.empty() ? fs::path() : fs::absolute(book_path, ec);
-  profile_.SetString(kSection, "FileName", ec ? book_path : absolute.lexically_normal().string());
+  const std::string& path = session_.path();
+  const fs::path absolute = path.empty() ? fs::path() : fs::absolute(path, ec);
+  profile_.SetString(kSection, "FileName", ec ? path : absolute.lexically_normal().string());
   profile_.SetString(kSection, "left", std::to_string(r.left()));
   profile_.SetString(kSection, "top", std::to_string(r.top()));
   profile_.SetString(kSection, "right", std::to_string(r.left() + r.width()));
@@ -1393,8 +1252,7 @@ void App::WriteSettings() {
 void App::Cleanup() {
   ended = true;
   closing_ = true;
-  book_.store.Clear();
-  lock_.Release();
+  session_.Close();
   QCoreApplication::quit();
 }
 

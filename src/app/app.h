@@ -19,6 +19,7 @@
 #include "platform/qt/main_window.h"
 #include "platform/qt/print_pages.h"
 #include "platform/qt/qt_host.h"
+#include "session/book_session.h"
 #include "view/card_view.h"
 #include "view/name_panel.h"
 
@@ -33,9 +34,7 @@ struct AppOptions {
   bool show = true;               // show the window (tests run without showing it)
 };
 
-enum class PendingRequest { kNone, kExit, kOpen, kNew };
-
-class App : public WindowEvents, public NamePanelHost, public ClickHost {
+class App : public WindowEvents, public NamePanelHost, public ClickHost, public SessionObserver {
  public:
   App(QtHost& host, AppOptions options);
   ~App() override;
@@ -56,6 +55,9 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   // The current card's actions as the context menu offers them: label and command.
   std::vector<std::pair<std::string, std::function<void()>>> CardActions();
 
+  // SessionObserver: the book changed; bring the window up to date.
+  void OnRefresh(unsigned what) override;
+
   // NamePanelHost
   void PanelAdd() override;
   void PanelEdit() override;
@@ -73,7 +75,8 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   void SelectLastName(std::string_view last) override;
 
   MainWindow& window() { return *window_; }
-  Book& book() { return book_; }
+  BookSession& session() { return session_; }
+  Book& book() { return session_.book(); }
   CardView& view() { return *view_; }
   NamePanel& panel() { return *panel_; }
   ClickHandler& click() { return *click_; }
@@ -83,15 +86,11 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   std::string settings_path() const { return profile_.path(); }
 
   // State of the main window.
-  std::string book_path;
-  bool dirty = false;
-  PendingRequest pending = PendingRequest::kNone;
   FileDialogSettings files;
   int show_email_msg = 1;
   int show_file_name_msg = 1;
   std::string record_body;
   EditorState editor;
-  SearchState search;
   MappingPick import_pick;
   MappingPick export_pick;
   PrintOptions print_options;
@@ -113,8 +112,8 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   void UpdateFocusBox();
   std::string Title() const;
   // The book is open read-only: another Vantry holds its lock.
-  bool read_only() const { return read_only_; }
-  const BookLock& lock() const { return lock_; }
+  bool read_only() const { return session_.read_only(); }
+  const BookLock& lock() const { return session_.lock(); }
 
  private:
   void RunCommand(int id);
@@ -128,8 +127,9 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   void New();
   void Open();
   void OpenChosen();
-  void Save();
-  void SaveAs(bool from_menu);
+  void Undo(bool redo);
+  // The Edit menu's Undo and Redo, named after the steps they take.
+  void UpdateUndoCommands();
   void Delete(bool from_panel);
   void Display();
   void FindAll();
@@ -154,35 +154,21 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   void WriteSiteCommand(SiteStyle style);
   EditorContext MakeEditorContext();
   FindContext MakeFindContext();
-  void RefreshAfterImport(bool changed);
+  void RefreshAfterImport();
+  // Runs a dialog whose answers the book keeps, as one undoable step.
+  int RunSettingsDialog(std::string_view step, std::string_view template_name, DialogProc& proc);
   std::string MakeEntryDate();
 
-  // The save prompt: true when the command goes on now.
-  bool SavePrompt(PendingRequest request);
-  // Saves to `path`; on failure the book stays dirty (the user was told why).
-  bool SaveTo(const std::string& path);
-  // Why a plain Save may not write the book's own file (read only in part,
-  // open read-only, a read-only file), or empty when it may.
-  std::string PlainSaveRefusal() const;
-  // Takes the lock of the book at `path` into `lock`; when another Vantry
-  // holds it, offers to open the book read-only. False when the user declines.
-  bool TakeLock(BookLock& lock, const std::string& path, bool& read_only);
-  // Tells the user when a book was not read completely.
-  void ReportLoad(const LoadResult& result, const std::string& path);
   // Tells the user which texts were cut to fit a card field.
   void ReportCuts();
   // Tells the user which body tags were replaced by a plain "<body>".
   void WarnUnsafeBodies(const std::vector<std::string>& roles);
-  // True when `path` names the open book's file, whatever the name.
-  bool IsOpenBook(const std::string& path) const;
   // A save dialog for a file the program writes from the book: the open
   // book itself is refused and the dialog offered again.
   std::optional<std::string> AskOutputFile(const std::vector<FileFilter>& filters, const std::string& title,
                                            const std::string& initial_file, const std::string& extension,
                                            const std::function<std::vector<std::string>(const std::string&)>& files_of = {});
-  void AfterSave();
   void ApplyCollationSetting();
-  void CloseBook();
   void LoadFirstBook(const std::string& name);
   void ShowBook();
   void WriteSettings();
@@ -199,7 +185,8 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   QtHost& host_;
   AppOptions options_;
   ProfileFile profile_;
-  Book book_;
+  BookSession session_;
+  Book& book_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<CardView> view_;
   std::unique_ptr<NamePanel> panel_;
@@ -208,8 +195,7 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost {
   QtDialog* panel_dialog_ = nullptr;
   bool paint_scheduled_ = false;
   bool closing_ = false;
-  BookLock lock_;
-  bool read_only_ = false;
+  std::string loading_path_;  // the book File Open is reading, for the title meanwhile
   QSize content_{700, 356};
   bool zoom_pending_ = false;
 };

@@ -171,7 +171,7 @@ bool ReadCardForm(Dialog& d, Book& book, CardRef card) {
 
 void AddCardProc::OnInit(Dialog& d) {
   if (c_.state.edit_mode) {
-    if (c_.book.store.current() != kNoCard) FillCardForm(d, c_.book.store, c_.book.store.current());
+    if (c_.session.store().current() != kNoCard) FillCardForm(d, c_.session.store(), c_.session.store().current());
   } else {
     if (c_.state.entry_date.empty() && c_.make_entry_date) c_.state.entry_date = c_.make_entry_date();
     d.SetText(kEntryDateControl, c_.state.entry_date);
@@ -186,7 +186,7 @@ void AddCardProc::OnCommand(Dialog& d, int id, Notify) {
     case kEditorCancel:
     case kIdCancel: {
       CardView& view = c_.view;
-      if (c_.book.store.current() != kNoCard) view.ShowSheet(c_.book.store.current());
+      if (c_.session.store().current() != kNoCard) view.ShowSheet(c_.session.store().current());
       view.current_slot = 0;
       c_.state.repeat = false;
       d.End(0);
@@ -201,26 +201,31 @@ void AddCardProc::Confirm(Dialog& d, bool add_next) {
     if (c_.message) c_.message("A Last Name is Required!");
     return;
   }
-  CardStore& store = c_.book.store;
+  CardStore& store = c_.session.store();
   const bool editing = c_.state.edit_mode && store.current() != kNoCard;
   const CardRef old = editing ? store.current() : kNoCard;
-  const std::int16_t mode = editing ? store.Card(old).mode.Get() : static_cast<std::int16_t>(c_.book.settings.entry_mode ? 1 : 0);
+  const std::int16_t mode = editing ? store.Card(old).mode.Get() : static_cast<std::int16_t>(c_.session.book().settings.entry_mode ? 1 : 0);
 
   // The new record is complete before it joins the book, so a full arena
   // stores nothing and leaves the form open.
-  const CardRef card = store.NewCard();
-  if (card == kNoCard || !ReadCardForm(d, c_.book, card)) return;
-  store.Card(card).mode = mode;
-  if (editing) {
-    c_.panel.RemoveEntry(old);
-    store.Delete(old);
+  {
+    ChangeScope change(c_.session, editing ? BookSession::CardStepName("Edit", store, old) : "Add");
+    const CardRef card = store.NewCard();
+    if (card == kNoCard || !ReadCardForm(d, c_.session.book(), card)) return;
+    store.Card(card).mode = mode;
+    if (editing) {
+      c_.panel.RemoveEntry(old);
+      store.Delete(old);
+    } else {
+      change.Name(BookSession::CardStepName("Add", store, card));
+    }
+    // Sorted by the names as stored, so the tree and the list agree with them.
+    store.InsertWithNames(card, store.Text(card, kLastName), store.Text(card, kFirstName));
+    store.set_current(card);
+    c_.panel.AddEntry(card);
+    if (!editing) c_.view.ShowSheet(card);
   }
-  // Sorted by the names as stored, so the tree and the list agree with them.
-  store.InsertWithNames(card, store.Text(card, kLastName), store.Text(card, kFirstName));
-  store.set_current(card);
-  c_.panel.AddEntry(card);
-  if (!editing) c_.view.ShowSheet(card);
-  if (c_.book_changed) c_.book_changed();
+  const CardRef card = store.current();
   if (store.CountVisible() == 0) store.set_current(kNoCard);
 
   if (!add_next || store.current() == kNoCard) return Finish(d, store.current());
@@ -252,7 +257,7 @@ void AddCardProc::Confirm(Dialog& d, bool add_next) {
 
 void AddCardProc::Finish(Dialog& d, CardRef show) {
   if (show != kNoCard) {
-    c_.panel.SelectEntry(EntryText(c_.book.store, show));
+    c_.panel.SelectEntry(EntryText(c_.session.store(), show));
     c_.view.ShowSheet(show);
   }
   c_.view.current_slot = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bookfile/book.h"
+#include "session/book_session.h"
 #include "platform/dialog.h"
 #include "view/card_view.h"
 #include "view/name_panel.h"
@@ -40,13 +41,13 @@ struct EditorState {
   std::string entry_date;  // made once per run, on the first Add
 };
 
+// Each confirmed card is one undoable step of the session.
 struct EditorContext {
-  Book& book;
+  BookSession& session;
   CardView& view;
   NamePanel& panel;
   EditorState& state;
   std::function<std::string()> make_entry_date;
-  std::function<void()> book_changed;  // rewrite the title, set the dirty flag
   std::function<void(std::string_view)> message;  // "A Last Name is Required!"
 };
 

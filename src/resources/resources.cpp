@@ -32,7 +32,13 @@ const std::vector<MenuPopup>& LorbinMenu() {
         {"Export P&DF...", kCmdExportPdf},
         {"", 0},
         {"E&xit\tCtrl+Q", kCmdExit}}},
-      {"&Edit", {{"&Add ...\tCtrl+A", kCmdAdd}, {"&Delete\tDel", kCmdDelete}, {"&Edit ...\tCtrl+E", kCmdEdit}}},
+      {"&Edit",
+       {{"&Undo\tCtrl+Z", kCmdUndo},
+        {"&Redo\tCtrl+Shift+Z", kCmdRedo},
+        {"", 0},
+        {"&Add ...\tCtrl+A", kCmdAdd},
+        {"&Delete\tDel", kCmdDelete},
+        {"&Edit ...\tCtrl+E", kCmdEdit}}},
       {"&Options", {{"&Display...", kCmdDisplay}, {"&Mode (US / International)...", kCmdMode}}},
       {"&View",
        {{"Zoom &In\tCtrl++", kCmdZoomIn},
@@ -53,6 +59,7 @@ const std::vector<Accelerator>& SpeedKeys() {
       {"Ctrl+O", kCmdOpen},         {"Ctrl+S", kCmdSave},     {"Ctrl+T", kCmdHtmlRecord},
       {"Del", kCmdDelete},          {"Ctrl+Q", kCmdExit},     {"Ctrl++", kCmdZoomIn},
       {"Ctrl+-", kCmdZoomOut},      {"Ctrl+0", kCmdZoomActual}, {"Ctrl+P", kCmdPrint},
+      {"Ctrl+Z", kCmdUndo},         {"Ctrl+Shift+Z", kCmdRedo}, {"Ctrl+Y", kCmdRedo},
   };
   return keys;
 }

@@ -41,6 +41,8 @@ enum Command : int {
   kCmdZoomOut = 921,
   kCmdZoomActual = 922,
   kCmdZoomFit = 923,
+  kCmdUndo = 924,
+  kCmdRedo = 925,
 };
 
 // The commands that need a book with at least one card.

@@ -188,7 +188,7 @@ bool BookSession::SaveTo(const std::string& path) {
   saved_at_ = applied_;
   // Saving shows every card a find had hidden.
   ResetFlagsSelection(book_.store, book_.flags_selection);
-  Notify(kRefreshCards | kRefreshTitle);
+  Notify(kRefreshSaved | kRefreshTitle);
   return true;
 }
 

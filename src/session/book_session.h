@@ -28,7 +28,8 @@ enum Refresh : unsigned {
   kRefreshBook = 1u << 1,     // another book (or none) is open: show it from its first card
   kRefreshCards = 1u << 2,    // cards came, went or changed wholesale: refill what lists them
   kRefreshLayout = 1u << 3,   // settings changed: lay the cards out again
-  kRefreshTitle = 1u << 4,    // the path, the card count or the dirty flag changed
+  kRefreshTitle = 1u << 4,    // the path, the card count, the dirty flag or the undo steps changed
+  kRefreshSaved = 1u << 5,    // the book was saved, which showed every card a find had hidden
 };
 
 class SessionObserver {
@@ -52,6 +53,9 @@ class BookSession {
   Host& host() { return host_; }
   // The book's file; empty for a book never saved.
   const std::string& path() const { return path_; }
+  // Gives the book another file to be saved to, as if it had come from
+  // there (tests put a book out of reach or make it a new one with it).
+  void set_path(std::string path) { path_ = std::move(path); }
   // The book differs from its file (or, never saved, holds a change). With
   // no card there is no book to save.
   bool dirty() const { return applied_ != saved_at_ && has_cards(); }
@@ -158,6 +162,23 @@ class BookSession {
   BookSettings settings_before_;
   std::string settings_image_;
   CardRef current_before_ = kNoCard;
+};
+
+// Makes everything done while it lives one undoable step (see BeginChange),
+// named by the last Name given.
+class ChangeScope {
+ public:
+  ChangeScope(BookSession& session, std::string name) : session_(session), name_(std::move(name)) {
+    session_.BeginChange();
+  }
+  ~ChangeScope() { session_.CommitChange(name_); }
+  ChangeScope(const ChangeScope&) = delete;
+  ChangeScope& operator=(const ChangeScope&) = delete;
+  void Name(std::string name) { name_ = std::move(name); }
+
+ private:
+  BookSession& session_;
+  std::string name_;
 };
 
 }  // namespace vantry

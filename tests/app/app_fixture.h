@@ -100,7 +100,10 @@ class AppTest : public ::testing::Test {
     return kNoCard;
   }
   // Marks the book as changed, as an edit would.
-  void Touch() { app->dirty = true; }
+  // A change the book keeps, as a command would make it.
+  void Touch() {
+    app->session().Change("Touch", [&] { ++app->book().settings.carried7; });
+  }
 
   fs::path dir;
   QtHost host{true};

@@ -15,7 +15,7 @@ class CommandsTest : public AppTest {
     book = WriteBook("book.vnt", cards);
     RememberBook(book);
     Start();
-    ASSERT_EQ(app->book_path, book);
+    ASSERT_EQ(app->session().path(), book);
   }
   std::string book;
 };
@@ -26,15 +26,15 @@ TEST_F(CommandsTest, NewWithSavePromptAnswers) {
   host.answers = {MbResult::Cancel};
   app->OnCommand(kCmdNew);
   EXPECT_EQ(app->book().store.CountAll(), 2);
-  EXPECT_TRUE(app->dirty);
+  EXPECT_TRUE(app->session().dirty());
   EXPECT_EQ(host.messages.back().text, "Save changes to Data Base?");
   EXPECT_EQ(host.messages.back().buttons, MbButtons::YesNoCancel);
 
   host.answers = {MbResult::No};
   app->OnCommand(kCmdNew);
   EXPECT_EQ(app->book().store.root(), kNoCard);
-  EXPECT_EQ(app->book_path, "");
-  EXPECT_FALSE(app->dirty);
+  EXPECT_EQ(app->session().path(), "");
+  EXPECT_FALSE(app->session().dirty());
   EXPECT_EQ(Title(), "Address File -   ( 0 )");
   EXPECT_FALSE(Enabled(kCmdSave));
   EXPECT_TRUE(PanelEntries().empty());
@@ -66,28 +66,28 @@ TEST_F(CommandsTest, NewWithoutPathGoesThroughSaveAs) {
   host.file_answers = {fresh};
   app->OnCommand(kCmdOpen);
   ASSERT_EQ(app->book().store.CountAll(), 1);
-  app->book_path.clear();
+  app->session().set_path("");
   Touch();
 
   host.answers = {MbResult::Yes};
   host.file_answers = {std::nullopt};  // Save As cancelled
   app->OnCommand(kCmdNew);
   EXPECT_EQ(app->book().store.CountAll(), 1);
-  EXPECT_TRUE(app->dirty);
-  EXPECT_EQ(app->pending, PendingRequest::kNone);
+  EXPECT_TRUE(app->session().dirty());
+  EXPECT_EQ(app->session().pending(), PendingRequest::kNone);
 
   host.file_answers = {(dir / "saved").string()};  // the default extension is added
   app->OnCommand(kCmdSaveAs);
-  EXPECT_EQ(app->book_path, (dir / "saved.VNT").string());
+  EXPECT_EQ(app->session().path(), (dir / "saved.VNT").string());
   EXPECT_TRUE(fs::exists(dir / "saved.VNT"));
   EXPECT_EQ(app->book().store.CountAll(), 1);  // the dropped request does not close the book
-  EXPECT_FALSE(app->dirty);
+  EXPECT_FALSE(app->session().dirty());
   EXPECT_EQ(Title(), "Address File - " + (dir / "saved.VNT").string() + "  ( 1 )");
   EXPECT_EQ(host.file_requests.back().title, "Address Book");
   EXPECT_TRUE(host.file_requests.back().save);
 
   // Pending new: Yes, Save As confirmed, then the book is closed.
-  app->book_path.clear();
+  app->session().set_path("");
   Touch();
   host.answers = {MbResult::Yes};
   host.file_answers = {(dir / "second.vnt").string()};
@@ -104,8 +104,8 @@ TEST_F(CommandsTest, OpenWithUnsavedChangesAnsweredNo) {
   host.answers = {MbResult::No};
   host.file_answers = {other};
   app->OnCommand(kCmdOpen);
-  EXPECT_EQ(app->book_path, other);
-  EXPECT_FALSE(app->dirty);
+  EXPECT_EQ(app->session().path(), other);
+  EXPECT_FALSE(app->session().dirty());
   EXPECT_EQ(Title(), "Address File - " + other + "  ( 3 )");
   EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Ann, A", "Other, Otto", "Zed"}));
   EXPECT_EQ(host.file_requests.back().patterns, (std::vector<std::string>{"*.VNT", "*.LRB", "*"}));
@@ -120,17 +120,17 @@ TEST_F(CommandsTest, OpenCancelledOrPendingThroughSaveAs) {
   StartWithBook();
   host.file_answers = {std::nullopt};
   app->OnCommand(kCmdOpen);
-  EXPECT_EQ(app->book_path, book);
+  EXPECT_EQ(app->session().path(), book);
 
   const std::string other = WriteBook("other.vnt", {{"Other", "Otto"}});
-  app->book_path.clear();
+  app->session().set_path("");
   Touch();
   host.answers = {MbResult::Yes};
   host.file_answers = {(dir / "kept.vnt").string(), other};
   app->OnCommand(kCmdOpen);
   EXPECT_TRUE(fs::exists(dir / "kept.vnt"));
-  EXPECT_EQ(app->book_path, other);
-  EXPECT_EQ(app->pending, PendingRequest::kNone);
+  EXPECT_EQ(app->session().path(), other);
+  EXPECT_EQ(app->session().pending(), PendingRequest::kNone);
 }
 
 TEST_F(CommandsTest, CloseWithCancelKeepsWindowButWritesSettings) {
@@ -149,7 +149,7 @@ TEST_F(CommandsTest, CloseWithCancelKeepsWindowButWritesSettings) {
 
 TEST_F(CommandsTest, ExitThroughSaveAsEndsTheProgram) {
   StartWithBook();
-  app->book_path.clear();
+  app->session().set_path("");
   Touch();
   host.answers = {MbResult::Yes};
   host.file_answers = {(dir / "final.vnt").string()};
@@ -175,10 +175,10 @@ TEST_F(CommandsTest, ExitWithYesAndPathSaves) {
 
 TEST_F(CommandsTest, FailedSaveKeepsTheBookDirtyAndOpen) {
   StartWithBook();
-  app->book_path = (dir / "no-such-dir" / "book.vnt").string();
+  app->session().set_path((dir / "no-such-dir" / "book.vnt").string());
   Touch();
   app->OnCommand(kCmdSave);
-  EXPECT_TRUE(app->dirty);
+  EXPECT_TRUE(app->session().dirty());
   ASSERT_FALSE(host.messages.empty());
   EXPECT_NE(host.messages.back().text.find("could not be saved"), std::string::npos);
   // Exit answered Yes: the save fails, so the program stays with the book.
@@ -196,14 +196,14 @@ TEST_F(CommandsTest, DeleteRemovesExactlyItsOwnEntry) {
   host.answers = {MbResult::No};
   app->OnCommand(kCmdDelete);
   EXPECT_EQ(host.messages.back().text, "Delete This Record?\nSmith, J");
-  EXPECT_FALSE(app->dirty);
+  EXPECT_FALSE(app->session().dirty());
   EXPECT_EQ(app->book().store.Card(j).flags, 0);
 
   host.answers = {MbResult::Yes};
   app->OnCommand(kCmdDelete);
   EXPECT_EQ(app->book().store.Card(j).flags, kFlagDeleted);
   EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Brown, Bo", "Smith", "Smith, Adam", "Smith, Jane"}));
-  EXPECT_TRUE(app->dirty);
+  EXPECT_TRUE(app->session().dirty());
   EXPECT_EQ(Title(), "Address File - " + book + "  ( 4 )");
   EXPECT_EQ(app->view().current_slot, 0);
   EXPECT_EQ(app->book().store.current(), app->view().sheet[0]);
@@ -241,7 +241,7 @@ TEST_F(CommandsTest, SaveShowsHiddenCardsAndRewritesTitle) {
   app->book().store.Card(CardNamed("A", "a")).flags = kFlagHidden;
   Touch();
   app->OnCommand(kCmdSave);
-  EXPECT_FALSE(app->dirty);
+  EXPECT_FALSE(app->session().dirty());
   EXPECT_EQ(Title(), "Address File - " + book + "  ( 2 )");
   EXPECT_EQ(PanelEntries().size(), 2u);
 }

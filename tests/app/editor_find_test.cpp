@@ -61,9 +61,62 @@ TEST_F(EditorTest, AddingNormalisesNames) {
   const CardRef oneil = CardNamed("O'neil", "Anne");
   EXPECT_EQ(Field(oneil, kUrl).size(), 60u);  // the web address is not cut
   EXPECT_EQ(Field(oneil, kTitle).size(), 47u);
-  EXPECT_TRUE(app->dirty);
+  EXPECT_TRUE(app->session().dirty());
   EXPECT_EQ(Title(), "Address File - " + book + "  ( 4 )");
   EXPECT_EQ(app->book().store.current(), oneil);
+}
+
+// Edit -> Undo and Redo take back and make again what the form and Delete
+// did, name the step in the menu, and put the window right each time.
+TEST_F(EditorTest, UndoAndRedoThroughTheEditMenu) {
+  StartWith({{"Adams", "Ann", "555-1"}, {"Baker", "Bob"}});
+  auto label = [&](int id) { return app->window().Action(id)->text().toStdString(); };
+  EXPECT_FALSE(Enabled(kCmdUndo));
+  EXPECT_FALSE(Enabled(kCmdRedo));
+
+  app->book().store.set_current(CardNamed("Adams", "Ann"));
+  Form("HOT2", {{F(kHomePhone), "555-2"}}, kEditorOk);
+  app->OnCommand(kCmdEdit);
+  Form("HOT2", {{F(kLastName), "Cole"}, {F(kFirstName), "Cy"}}, kEditorOk);
+  app->OnCommand(kCmdAdd);
+  app->book().store.set_current(CardNamed("Baker", "Bob"));
+  host.answers = {MbResult::Yes};
+  app->OnCommand(kCmdDelete);
+  ASSERT_TRUE(host.problems.empty());
+  EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Adams, Ann", "Cole, Cy"}));
+  EXPECT_EQ(label(kCmdUndo), "&Undo Delete Baker, Bob");
+
+  app->OnCommand(kCmdUndo);
+  EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Adams, Ann", "Baker, Bob", "Cole, Cy"}));
+  EXPECT_EQ(Title(), "Address File - " + book + "  ( 3 )");
+  EXPECT_EQ(app->book().store.current(), CardNamed("Baker", "Bob"));
+  EXPECT_EQ(label(kCmdUndo), "&Undo Add Cole, Cy");
+  EXPECT_EQ(label(kCmdRedo), "&Redo Delete Baker, Bob");
+  app->OnCommand(kCmdUndo);
+  app->OnCommand(kCmdUndo);
+  EXPECT_EQ(label(kCmdUndo), "&Undo");
+  EXPECT_FALSE(Enabled(kCmdUndo));
+  EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Adams, Ann", "Baker, Bob"}));
+  EXPECT_EQ(Field(CardNamed("Adams", "Ann"), kHomePhone), "555-1");
+  EXPECT_FALSE(app->session().dirty());  // as the file holds it: nothing to save
+  const std::size_t asked = host.messages.size();
+  EXPECT_TRUE(app->OnClose());  // no save prompt
+  EXPECT_EQ(host.messages.size(), asked);
+}
+
+TEST_F(EditorTest, RedoAfterUndoAndSave) {
+  StartWith({{"Adams", "Ann"}});
+  Form("HOT2", {{F(kLastName), "Cole"}}, kEditorOk);
+  app->OnCommand(kCmdAdd);
+  app->OnCommand(kCmdSave);
+  EXPECT_FALSE(app->session().dirty());
+  app->OnCommand(kCmdUndo);  // the book no longer matches its file
+  EXPECT_TRUE(app->session().dirty());
+  EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Adams, Ann"}));
+  app->OnCommand(kCmdRedo);
+  EXPECT_FALSE(app->session().dirty());
+  EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Adams, Ann", "Cole"}));
+  EXPECT_TRUE(host.problems.empty());
 }
 
 // The form as a new user meets it: the card key is shown inside the form
@@ -98,7 +151,7 @@ TEST_F(EditorTest, LastNameIsRequired) {
   EXPECT_EQ(host.messages.back().text, "A Last Name is Required!");
   EXPECT_EQ(host.messages.back().icon, MbIcon::Exclamation);
   EXPECT_EQ(app->book().store.CountAll(), 1);
-  EXPECT_FALSE(app->dirty);
+  EXPECT_FALSE(app->session().dirty());
 }
 
 TEST_F(EditorTest, AddNextTwiceThenCancel) {
@@ -120,7 +173,7 @@ TEST_F(EditorTest, AddNextTwiceThenCancel) {
   const CardRef b = CardNamed("Baker", " "), c = CardNamed("Clark", " ");
   EXPECT_EQ(Field(b, kEntryDate), Field(c, kEntryDate));
   EXPECT_NE(Field(b, kCardKey), Field(c, kCardKey));
-  EXPECT_TRUE(app->dirty);
+  EXPECT_TRUE(app->session().dirty());
 }
 
 TEST_F(EditorTest, EditingKeepsKeyEntryDateAndWorkAddress) {
@@ -221,7 +274,7 @@ TEST_F(EditorTest, DoubleClickOnTheSheetEdits) {
   EXPECT_EQ(host.opened_dialogs.size(), 1u);
   app->OnLButtonDblClk(100, 185);  // between the rows: nothing
   EXPECT_EQ(host.opened_dialogs.size(), 1u);
-  EXPECT_FALSE(app->dirty);
+  EXPECT_FALSE(app->session().dirty());
 }
 
 class FindDialogTest : public EditorTest {

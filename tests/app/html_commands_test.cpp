@@ -61,7 +61,8 @@ TEST_F(HtmlCommandsTest, WriteRowSiteThenSwitchTheMessageOff) {
   const std::string adams = PageFileName(app->book().store, CardNamed("Adams", "Ann"));
   EXPECT_NE(ReadWholeFile((dir / "site" / adams).string())->find("<body data>\n"), std::string::npos);
   EXPECT_NE(ReadWholeFile((dir / "site" / "namelist.htm").string())->find("(h) 555-1"), std::string::npos);
-  EXPECT_FALSE(app->dirty);
+  EXPECT_TRUE(app->session().dirty());  // the book keeps the options
+  EXPECT_EQ(app->session().UndoName(), "Web Page Options");
 
   // Switched off: the next export shows no message.
   host.dialog_scripts.push_back({"HTML_INDEX_ONLY", [](Dialog& d) { d.Command(kHtmlWrite, Notify::kClicked); }});

@@ -15,7 +15,7 @@ class SafetyTest : public AppTest {
     book = WriteBook("book.vnt", {{"Smith", "John"}, {"Adams", "Ann"}});
     RememberBook(book);
     Start();
-    ASSERT_EQ(app->book_path, book);
+    ASSERT_EQ(app->session().path(), book);
   }
   bool Said(const std::string& part) const {
     for (const auto& m : host.messages)
@@ -72,10 +72,10 @@ TEST_F(SafetyTest, ABookInUseOpensReadOnlyOrNotAtAll) {
   app->OnCommand(kCmdSave);
   EXPECT_TRUE(Said("open read-only"));
   EXPECT_EQ(*ReadWholeFile(book), before);
-  EXPECT_EQ(app->book_path, (dir / "mine.vnt").string());
+  EXPECT_EQ(app->session().path(), (dir / "mine.vnt").string());
   EXPECT_FALSE(app->read_only());
   EXPECT_TRUE(app->lock().held());
-  EXPECT_FALSE(app->dirty);
+  EXPECT_FALSE(app->session().dirty());
 
   // While the program holds a book, a second writer is kept out.
   BookLock second;
@@ -94,11 +94,11 @@ TEST_F(SafetyTest, AFileChangedOnDiskIsNotSavedOverWithoutAsking) {
   app->OnCommand(kCmdSave);
   EXPECT_TRUE(Said("was changed by another program since it was opened.\nSave over those changes?"));
   EXPECT_EQ(CardsIn(book), 3);
-  EXPECT_TRUE(app->dirty);
+  EXPECT_TRUE(app->session().dirty());
   host.answers = {MbResult::Yes};
   app->OnCommand(kCmdSave);
   EXPECT_EQ(CardsIn(book), 2);
-  EXPECT_FALSE(app->dirty);
+  EXPECT_FALSE(app->session().dirty());
   // Once saved, the file is ours again: no question.
   host.messages.clear();
   Touch();
@@ -121,7 +121,7 @@ TEST_F(SafetyTest, APartlyReadBookIsSavedUnderANewName) {
   EXPECT_TRUE(Said("holds more than could be read from it"));
   EXPECT_EQ(*ReadWholeFile(cut), before);
   EXPECT_EQ(CardsIn((dir / "rescued.vnt").string()), 2);
-  EXPECT_EQ(app->book_path, (dir / "rescued.vnt").string());
+  EXPECT_EQ(app->session().path(), (dir / "rescued.vnt").string());
 
   // The exit prompt takes the same way.
   app.reset();
@@ -143,7 +143,7 @@ TEST_F(SafetyTest, AReadOnlyBookIsNotReplaced) {
   app->OnCommand(kCmdSave);
   EXPECT_TRUE(Said("read-only, so it is not replaced"));
   EXPECT_EQ(*ReadWholeFile(book), before);
-  EXPECT_TRUE(app->dirty);
+  EXPECT_TRUE(app->session().dirty());
 }
 
 TEST_F(SafetyTest, TextsTooLongForACardAreReported) {

@@ -26,13 +26,13 @@ TEST_F(AppTest, FirstStartOpensTheNamedBookOrTheDemoBook) {
   WriteBook("demo.vnt", {{"Demo", "Dora"}, {"Abel", "Al"}});
   const std::string other = WriteBook("other.vnt", {{"Other", "Otto"}});
   Start(other);  // no settings file: a first start, and still the book the user named
-  EXPECT_EQ(app->book_path, other);
+  EXPECT_EQ(app->session().path(), other);
   EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Other, Otto"}));
   ExpectOnScreen(app->window().geometry());
   app.reset();
 
   Start();
-  EXPECT_EQ(app->book_path, "demo.vnt");
+  EXPECT_EQ(app->session().path(), "demo.vnt");
   EXPECT_EQ(Title(), "Address File - demo.vnt  ( 2 )");
   ExpectOnScreen(app->window().geometry());
   EXPECT_TRUE(Enabled(kCmdSave));
@@ -101,7 +101,7 @@ TEST_F(AppTest, StoredPlacementAndItsLimits) {
     } else {
       ExpectOnScreen(g);
     }
-    EXPECT_EQ(app->book_path, book) << c.settings;
+    EXPECT_EQ(app->session().path(), book) << c.settings;
     app.reset();
   }
 }
@@ -113,7 +113,7 @@ TEST_F(AppTest, MissingStoredBookGivesEmptyBookWithGreyedCommands) {
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, "File Does Not Exist");
   EXPECT_EQ(app->book().store.root(), kNoCard);
-  EXPECT_EQ(app->book_path, "");
+  EXPECT_EQ(app->session().path(), "");
   EXPECT_EQ(Title(), "Address Book");
   for (int id : kBookCommands) EXPECT_FALSE(Enabled(id)) << id;
   EXPECT_TRUE(Enabled(kCmdNew));
@@ -126,7 +126,7 @@ TEST_F(AppTest, FirstStartOutsideTheBuildFolderUsesInstalledDemoCopy) {
   WriteBook("data/demo.vnt", {{"Installed", "Demo"}});
   Start();
   const std::string copy = (dir / "xdg-data" / "vantry" / "demo.vnt").string();
-  EXPECT_EQ(app->book_path, copy);
+  EXPECT_EQ(app->session().path(), copy);
   EXPECT_TRUE(fs::exists(copy));
   EXPECT_EQ(app->book().store.CountAll(), 1);
   EXPECT_TRUE(host.messages.empty());
@@ -151,8 +151,11 @@ TEST_F(AppTest, MenuAndAccelerators) {
   }
   int items = 0;
   for (const auto& popup : LorbinMenu()) items += static_cast<int>(popup.items.size());
-  // The File menu carries the CSV import, the two vCard commands and printing too; View has the zoom.
-  EXPECT_EQ(items, 16 + 2 + 3 + 3 + 2 + 4 + 2 + 2);
+  // The File menu carries the CSV import, the two vCard commands and printing too; View has the zoom;
+  // Edit has Undo and Redo.
+  EXPECT_EQ(items, 16 + 2 + 3 + 3 + 2 + 4 + 2 + 2 + 3);
+  EXPECT_EQ(app->window().Action(kCmdRedo)->shortcuts(),
+            (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))}));
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(TransferCommandsTest, ImportExportAndMerge) {
   EXPECT_TRUE(host.problems.empty());
   EXPECT_EQ(host.file_requests.back().patterns, (std::vector<std::string>{"*.DMP", "*.VNT", "*.txt *.csv", "*"}));
   EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Adams, Ann", "Smith, John", "Young", "Zed, Zoe"}));
-  EXPECT_TRUE(app->dirty);
+  EXPECT_TRUE(app->session().dirty());
   EXPECT_EQ(Title(), "Address File - " + book + "  ( 4 )");
   EXPECT_EQ(std::string(app->book().store.Text(CardNamed("Zed", "Zoe"), kHomePhone)), "555-9");
 
@@ -128,7 +128,7 @@ TEST_F(TransferCommandsTest, MergeIntoEmptyBook) {
   host.dialog_scripts.push_back({"IMPORT_LRB", [](Dialog& d) { d.Command(kPhaseOpen, Notify::kClicked); }});
   app->OnCommand(kCmdImportLorbin);
   EXPECT_TRUE(Enabled(kCmdSave));
-  EXPECT_TRUE(app->dirty);
+  EXPECT_TRUE(app->session().dirty());
   EXPECT_EQ(Title(), "Address File -   ( 1 )");
   EXPECT_NE(app->book().store.current(), kNoCard);
 }
@@ -147,7 +147,7 @@ TEST_F(TransferCommandsTest, VCardCommands) {
   app->OnCommand(kCmdImportVCard);
   EXPECT_EQ(host.messages.back().text, "2 cards were read.");
   EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Adams, Ann", "Smith, John", "Tr, \xE6\x97\xA5", "Zed, Zoe"}));
-  EXPECT_TRUE(app->dirty);
+  EXPECT_TRUE(app->session().dirty());
   EXPECT_EQ(Title(), "Address File - " + book + "  ( 4 )");
   EXPECT_TRUE(host.problems.empty());
 }
@@ -198,7 +198,7 @@ TEST_F(TransferCommandsTest, CsvImportWithPreview) {
   ASSERT_NE(zed, kNoCard);
   EXPECT_EQ(app->book().store.Text(zed, kIdNumber), "Z-1");
   EXPECT_EQ(app->book().store.Text(zed, kEmail), "zoe@z.example");
-  EXPECT_TRUE(app->dirty);
+  EXPECT_TRUE(app->session().dirty());
 
   // The same header again: the mapping chosen before is offered.
   host.dialog_scripts.push_back({"CSV_PREVIEW", script(false)});

@@ -62,7 +62,7 @@ TEST_F(UnicodeAppTest, TypedNamesInEveryScriptAreSavedWhole) {
   EXPECT_EQ(std::string(app->book().store.Text(lukasz, kTitle)).size(), 47u * 2);
 
   app->OnCommand(kCmdSave);
-  EXPECT_FALSE(app->dirty);
+  EXPECT_FALSE(app->session().dirty());
   EXPECT_EQ(MessagesSaying("V002"), 1);
   ScriptedHost quiet;
   Book saved(quiet);

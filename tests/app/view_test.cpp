@@ -19,7 +19,7 @@ class ViewTest : public AppTest {
     book = WriteBook("book.vnt", cards);
     RememberBook(book);
     Start();
-    ASSERT_EQ(app->book_path, book);
+    ASSERT_EQ(app->session().path(), book);
   }
   // Ten cards, none beginning with B.
   void StartTen() {
@@ -272,11 +272,11 @@ TEST_F(ViewTest, PanelDeleteInSlotTwo) {
   EXPECT_EQ(app->view().current_slot, 0);
   EXPECT_EQ(Current(), "Adams, A");
   EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Adams, A", "Baker, B", "Dunn, D", "Ellis, E"}));
-  EXPECT_TRUE(app->dirty);
+  EXPECT_TRUE(app->session().dirty());
   host.answers = {MbResult::No};
-  app->dirty = false;
+  const std::size_t steps = app->session().step_count();
   app->panel().dialog()->Command(kPanelDelete, Notify::kClicked);
-  EXPECT_FALSE(app->dirty);
+  EXPECT_EQ(app->session().step_count(), steps);  // answered No: no change
   EXPECT_EQ(PanelEntries().size(), 4u);
 }
 
@@ -311,7 +311,14 @@ TEST_F(ViewTest, DisplayDialog) {
   EXPECT_EQ(s.email_shown, 0);
   EXPECT_EQ(app->view().raise(), 20);
   EXPECT_EQ(app->view().Rows(), 7);
-  EXPECT_FALSE(app->dirty);
+  // The book keeps its display options: a change to be saved, and undone.
+  EXPECT_TRUE(app->session().dirty());
+  EXPECT_EQ(app->session().UndoName(), "Display Options");
+  app->OnCommand(kCmdUndo);
+  EXPECT_EQ(s.display[kShowBirthday].shown, 0);
+  EXPECT_EQ(s.display[kShowFlags].shown, 1);
+  EXPECT_EQ(s.email_shown, 1);
+  EXPECT_FALSE(app->session().CanUndo());
   EXPECT_TRUE(host.problems.empty());
 }
 

@@ -29,9 +29,9 @@ class EditorDialogTest : public ::testing::Test, public PanelBook {
 
   MemoryHost host;
   EditorState state;
-  int dates_made = 0, changes = 0;
+  int dates_made = 0;
   std::vector<std::string> messages;
-  EditorContext context{book,
+  EditorContext context{session,
                         view,
                         panel,
                         state,
@@ -39,7 +39,6 @@ class EditorDialogTest : public ::testing::Test, public PanelBook {
                           ++dates_made;
                           return std::string(kToday);
                         },
-                        [this] { ++changes; },
                         [this](std::string_view m) { messages.emplace_back(m); }};
 };
 
@@ -79,7 +78,7 @@ TEST_F(EditorDialogTest, AddKeepsTheNamesAsTheBookStoresThem) {
                                                                     std::string(46, 'f'),
                                                       "O'neil, Anne", "Smith- jr"}));
   EXPECT_EQ(dates_made, 1);  // one entry date for the whole run
-  EXPECT_EQ(changes, 5);
+  EXPECT_EQ(session.step_count(), 5u);  // one undoable step a confirmed card
   EXPECT_TRUE(messages.empty());
 }
 
@@ -140,7 +139,7 @@ TEST_F(EditorDialogTest, LastNameIsRequired) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(messages, (std::vector<std::string>{"A Last Name is Required!", "A Last Name is Required!"}));
   EXPECT_EQ(book.store.CountAll(), 1);
-  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(session.step_count(), 0u);  // one undoable step a confirmed card
 }
 
 TEST_F(EditorDialogTest, AddNextClearsTheFormAndKeepsTheEntryDate) {
@@ -167,7 +166,7 @@ TEST_F(EditorDialogTest, AddNextClearsTheFormAndKeepsTheEntryDate) {
   EXPECT_EQ(Field(baker, kEntryDate), Field(clark, kEntryDate));
   EXPECT_NE(Field(baker, kCardKey), Field(clark, kCardKey));
   EXPECT_EQ(book.store.current(), clark);
-  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(session.step_count(), 2u);  // one undoable step a confirmed card
 }
 
 TEST_F(EditorDialogTest, EditReplacesTheCardAndKeepsWhatTheFormDoesNotShow) {
@@ -202,7 +201,7 @@ TEST_F(EditorDialogTest, EditReplacesTheCardAndKeepsWhatTheFormDoesNotShow) {
   EXPECT_EQ(book.store.current(), edited);
   EXPECT_EQ(PanelSelection(), "Adams, Annie");
   EXPECT_EQ(dates_made, 0);  // editing makes no entry date
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(session.step_count(), 1u);  // one undoable step a confirmed card
 }
 
 TEST_F(EditorDialogTest, CancelledEditChangesNothing) {
@@ -218,7 +217,7 @@ TEST_F(EditorDialogTest, CancelledEditChangesNothing) {
   EXPECT_EQ(book.store.current(), adams);
   EXPECT_EQ(PanelEntries(), std::vector<std::string>{"Adams, Ann"});
   EXPECT_FALSE(state.repeat);
-  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(session.step_count(), 0u);  // one undoable step a confirmed card
 }
 
 // Add / Next while editing moves on to the next card shown: the same form

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bookfile/book.h"
+#include "session/book_session.h"
 #include "resources/dialog_resources.h"
 #include "support/fake_draw.h"
 #include "support/memory_dialog.h"
@@ -66,7 +67,8 @@ class PanelBook {
   }
 
   ScriptedHost quiet;
-  Book book{quiet};
+  BookSession session{quiet};
+  Book& book = session.book();
   FakeDrawContext dc;
   CardView view{book, dc};
   CountingPanelHost panel_host;

@@ -149,10 +149,10 @@ MainWindow::MainWindow(WindowEvents& events, const std::vector<MenuPopup>& menu,
   canvas_ = new Canvas(events, scroll_);
   scroll_->setWidget(canvas_);
   setCentralWidget(scroll_);
-  std::map<int, QKeySequence> shortcut;
+  std::map<int, QList<QKeySequence>> shortcut;  // a command may have more than one key (Redo)
   for (const Accelerator& a : keys) {
     const QKeySequence seq(QString::fromLatin1(a.keys.data(), static_cast<qsizetype>(a.keys.size())));
-    shortcut[a.id] = seq;
+    shortcut[a.id].push_back(seq);
     accelerator_keys_.push_back(seq);
   }
   for (const MenuPopup& popup : menu) {
@@ -167,7 +167,7 @@ MainWindow::MainWindow(WindowEvents& events, const std::vector<MenuPopup>& menu,
       QAction* action = m->addAction(ToQt(label));
       const int id = item.id;
       if (auto it = shortcut.find(id); it != shortcut.end()) {
-        action->setShortcut(it->second);
+        action->setShortcuts(it->second);
         action->setShortcutContext(Qt::WindowShortcut);
       }
       connect(action, &QAction::triggered, this, [this, id] { events_.OnCommand(id); });
