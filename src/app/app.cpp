@@ -654,32 +654,18 @@ void App::ImportText() {
   BuildSlotMap(book_.settings.import_config);
   const std::optional<std::string> chosen = AskFile(false, kTextFilters, "", "");
   if (!chosen) return;
-  const ImportResult result =
-      ImportTextFile(book_, *chosen, [this](CardRef card) { panel_->AddEntry(card); }, import_pick.encoding);
-  change.Name(BookSession::CountStepName("Import", static_cast<std::size_t>(std::max(result.cards, 0))));
-  if (result.was_book) {
-    panel_->Refill();
-    if (book_.store.current() != kNoCard) {
-      view_->ShowSheet(book_.store.current());
-      SelectEntryByLastName();
-    }
+  ImportResult result;
+  {
+    WaitCursor wait(host_);
+    result = ImportTextFile(book_, *chosen, {}, import_pick.encoding);
   }
-  RefreshAfterImport();
+  change.Name(BookSession::CountStepName("Import", static_cast<std::size_t>(std::max(result.cards, 0))));
+  session_.Notify(kRefreshCards | kRefreshTitle);
   if (result.not_utf8)
     host_.MessageBox(std::to_string(result.not_utf8) +
                          " byte sequences of the file are not UTF-8; they show as \"\uFFFD\". Choose Windows-1252 in "
                          "Set Up to read the file as such.",
                      "IMPORT", MbIcon::Exclamation, MbButtons::Ok);
-}
-
-// The steps after cards came in from a file (the panel took each one as it
-// came): the book's commands are available, and the sheet shows a card.
-void App::RefreshAfterImport() {
-  CardStore& store = book_.store;
-  if (store.root() != kNoCard) EnableBookCommands(true);
-  SetTitle();
-  if (store.current() == kNoCard) store.set_current(store.root());
-  if (store.current() != kNoCard) view_->ShowSheet(store.current());
 }
 
 void App::ExportText() {
@@ -718,10 +704,10 @@ void App::ImportVCard() {
   {
     WaitCursor wait(host_);
     ChangeScope change(session_, "");
-    result = ImportVCardFile(book_, *chosen, false, [this](CardRef card) { panel_->AddEntry(card); });
+    result = ImportVCardFile(book_, *chosen, false);
     change.Name(BookSession::CountStepName("Import", static_cast<std::size_t>(result.cards)));
   }
-  RefreshAfterImport();
+  session_.Notify(kRefreshCards | kRefreshTitle);
   std::string message = std::to_string(result.cards) + (result.cards == 1 ? " card was read." : " cards were read.");
   if (result.skipped)
     message += "\n" + std::to_string(result.skipped) +
@@ -775,7 +761,7 @@ void App::ImportCsv() {
   {
     WaitCursor wait(host_);
     ChangeScope change(session_, "");
-    result = vantry::ImportCsv(book_, *bytes, options, [this](CardRef card) { panel_->AddEntry(card); });
+    result = vantry::ImportCsv(book_, *bytes, options);
     change.Name(BookSession::CountStepName("Import", static_cast<std::size_t>(result.cards)));
   }
   if (result.header && !options.saved.empty()) {
@@ -783,7 +769,7 @@ void App::ImportCsv() {
     for (const std::string& n : options.saved) names += (names.empty() ? "" : ",") + n;
     profile_.SetString(kMappings, CsvHeaderSignature(result.header_names), names);  // saved with the settings
   }
-  RefreshAfterImport();
+  session_.Notify(kRefreshCards | kRefreshTitle);
   std::string message = std::to_string(result.cards) + (result.cards == 1 ? " card was read." : " cards were read.");
   if (!result.skipped_lines.empty()) {
     message += "\n" + std::to_string(result.skipped_lines.size()) +
@@ -956,7 +942,7 @@ std::string App::MakeEntryDate() {
   return FormatEntryDate(order, separator, today.year(), today.month(), today.day());
 }
 
-FindContext App::MakeFindContext() { return FindContext{book_, *view_, *panel_, host_, session_.search}; }
+FindContext App::MakeFindContext() { return FindContext{session_, *view_, *panel_, host_}; }
 
 EditorContext App::MakeEditorContext() {
   return EditorContext{session_,

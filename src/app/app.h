@@ -154,7 +154,6 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost, public 
   void WriteSiteCommand(SiteStyle style);
   EditorContext MakeEditorContext();
   FindContext MakeFindContext();
-  void RefreshAfterImport();
   // Runs a dialog whose answers the book keeps, as one undoable step.
   int RunSettingsDialog(std::string_view step, std::string_view template_name, DialogProc& proc);
   std::string MakeEntryDate();

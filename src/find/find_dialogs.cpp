@@ -101,7 +101,7 @@ const DialogTemplate& FlagsTemplate() {
 void RefreshAfterFind(FindContext& c) {
   c.panel.Refill();
   c.view.BlankColumns();
-  CardStore& store = c.book.store;
+  CardStore& store = c.session.book().store;
   const CardRef first = store.FirstVisibleFrom(store.First());
   store.set_current(first);
   if (first == kNoCard) return;
@@ -110,8 +110,8 @@ void RefreshAfterFind(FindContext& c) {
 }
 
 void ResetFlagsSelectionAndShow(FindContext& c) {
-  CardStore& store = c.book.store;
-  ResetFlagsSelection(store, c.book.flags_selection);
+  CardStore& store = c.session.book().store;
+  ResetFlagsSelection(store, c.session.book().flags_selection);
   if (store.root() == kNoCard) return;
   c.panel.Refill();
   if (store.current() != kNoCard) c.view.ShowSheet(store.current());
@@ -120,19 +120,19 @@ void ResetFlagsSelectionAndShow(FindContext& c) {
 
 void FindDialogProc::OnInit(Dialog& d) {
   for (std::size_t i = 0; i < kFindFields.size(); ++i)
-    d.SetChecked(kFieldBoxes[i], c_.search.fields.contains(kFindFields[i].field));
-  d.SetChecked(kMatchCaseId, c_.search.match_case);
-  if (!c_.search.text.empty()) d.SetText(kFindText, c_.search.text);
+    d.SetChecked(kFieldBoxes[i], c_.session.search.fields.contains(kFindFields[i].field));
+  d.SetChecked(kMatchCaseId, c_.session.search.match_case);
+  if (!c_.session.search.text.empty()) d.SetText(kFindText, c_.session.search.text);
   for (std::string_view m : kFindModeNames) d.AddString(kFindMode, m);
-  if (c_.search.mode.empty()) c_.search.mode = kFindModeNames[kContains];
-  d.SetCurSel(kFindMode, d.FindStringExact(kFindMode, c_.search.mode));
+  if (c_.session.search.mode.empty()) c_.session.search.mode = kFindModeNames[kContains];
+  d.SetCurSel(kFindMode, d.FindStringExact(kFindMode, c_.session.search.mode));
 }
 
 void FindDialogProc::OnCommand(Dialog& d, int id, Notify) {
-  CardStore& store = c_.book.store;
+  CardStore& store = c_.session.book().store;
   if (id == kFindNew || id == kFindSubset) {
     const FindQuery query = QueryOfDialog(d, id);
-    c_.search.Remember(query);
+    c_.session.search.Remember(query);
     if (query.text.empty()) return d.End(0);
     if (!RunFind(store, query)) {
       c_.host.MessageBox("Ahmmm! You need to check some of\nthe boxes over there on the right :-)\n", "Find",
@@ -160,14 +160,14 @@ void FlagsDialogProc::OnCommand(Dialog& d, int id, Notify) {
   if (id == kFlagsCancel || id == kIdCancel) return d.End(0);
   if (id != 108) return;
   ResetFlagsSelectionAndShow(c_);
-  FlagsSelection& sel = c_.book.flags_selection;
+  FlagsSelection& sel = c_.session.book().flags_selection;
   sel.all = d.IsChecked(kFlagsAll);
   sel.any = d.IsChecked(kFlagsAny);
   sel.sequence = d.IsChecked(kFlagsSequence);
   sel.reverse = d.IsChecked(kFlagsReverse);
   sel.text = CutChars(d.GetText(kFlagsText), 19);
   if (!sel.text.empty() && (sel.all || sel.any || sel.sequence)) {
-    CardStore& store = c_.book.store;
+    CardStore& store = c_.session.book().store;
     c_.panel.Reset();
     if (sel.all) {
       sel.method = FlagsMethod::kAll;

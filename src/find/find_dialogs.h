@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bookfile/book.h"
+#include "session/book_session.h"
 #include "find/find.h"
 #include "platform/ui_host.h"
 #include "view/card_view.h"
@@ -49,12 +50,13 @@ inline constexpr int kFlagsReverse = 121;
 inline constexpr int kFlagsOk = 108;
 inline constexpr int kFlagsCancel = 109;
 
+// What the find dialogs work on: the session's book and its search, and
+// what shows them.
 struct FindContext {
-  Book& book;
+  BookSession& session;
   CardView& view;
   NamePanel& panel;
   UiHost& host;
-  SearchState& search;
 };
 
 // Rebuilds the name panel and the sheet after the visible cards changed.

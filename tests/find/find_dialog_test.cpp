@@ -75,8 +75,8 @@ class FindDialogTest : public ::testing::Test, public PanelBook {
 
   const Entries kEveryone = {"Adams, Ann", "Adamson, Al", "Baker, Bo", "Clark, Cy", "Smith, Sue"};
   MemoryHost host;
-  SearchState search;
-  FindContext context{book, view, panel, host, search};
+  SearchState& search = session.search;
+  FindContext context{session, view, panel, host};
 };
 
 TEST_F(FindDialogTest, FindNewShowsTheMatchingCards) {
