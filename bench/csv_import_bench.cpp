@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bookfile/book.h"
+#include "model/book.h"
 #include "transfer/csv_import.h"
 #include "transfer/text_transfer.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "bookfile/book.h"
+#include "model/book.h"
 #include "click/click.h"
 #include "editor/editor.h"
 #include "find/find.h"

@@ -1,15 +1,11 @@
-// The open book as the core sees it: its cards, its settings and the state
-// that loading and saving touch. The desktop program and vantry-cli each own one.
+// Reading and writing books: the loader and the crash-safe writer.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "bookfile/book_settings.h"
-#include "find/flags_selection.h"
+#include "model/book.h"
 #include "platform/files.h"
-#include "platform/host.h"
-#include "store/card_store.h"
 
 namespace vantry {
 
@@ -18,24 +14,6 @@ namespace vantry {
 // written only for a book that holds a character Windows-1252 lacks.
 inline constexpr std::string_view kLegacyTag = "V001";
 inline constexpr std::string_view kUnicodeTag = "V002";
-
-struct Book {
-  explicit Book(Host& h, int max_blocks = StringArena::kMaxBlocks) : host(h), store(h, max_blocks) {}
-
-  Host& host;
-  CardStore store;
-  BookSettings settings;
-  FlagsSelection flags_selection;
-  // The file the book was last opened from or saved to, as it was then; a
-  // save over it first checks that nobody has written it since.
-  std::string file;
-  FileStamp stamp;
-  // False after an opening that ended early (damaged file, full card
-  // memory): the file holds more than the book, so it must not be saved over.
-  bool complete = true;
-  // The tag of that file ("" for a new book).
-  std::string tag;
-};
 
 enum class LoadStatus {
   kOk,             // read to the end (a book may still hold no card)

@@ -12,7 +12,7 @@
 
 #include <string_view>
 
-#include "bookfile/book_settings.h"
+#include "model/book_settings.h"
 
 namespace vantry {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "bookfile/book.h"
+#include "model/book.h"
 
 namespace vantry {
 

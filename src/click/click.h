@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "bookfile/book.h"
+#include "model/book.h"
 #include "view/card_view.h"
 
 namespace vantry {

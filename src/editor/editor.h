@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "bookfile/book.h"
+#include "model/book.h"
 #include "session/book_session.h"
 #include "platform/dialog.h"
 #include "view/card_view.h"

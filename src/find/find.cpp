@@ -124,9 +124,6 @@ void SelectFlagsSequence(CardStore& store, std::string_view text, bool reverse) 
   SelectFlags(store, reverse, [text](std::string_view flags) { return flags.find(text) != std::string_view::npos; });
 }
 
-void ShowAllCards(CardStore& store) {
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c))
-    store.Card(c).flags = static_cast<std::uint16_t>(store.Card(c).flags & ~kFlagHidden);
-}
+void ShowAllCards(CardStore& store) { store.ShowAll(); }
 
 }  // namespace vantry

@@ -1,7 +1,7 @@
 // The find dialogs (Basic and Complete) and the flags selection dialog.
 #pragma once
 
-#include "bookfile/book.h"
+#include "model/book.h"
 #include "session/book_session.h"
 #include "find/find.h"
 #include "platform/ui_host.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bookfile/book.h"
+#include "model/book.h"
 
 namespace vantry {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "bookfile/book_settings.h"
+#include "model/book_settings.h"
 #include "html/html.h"
 #include "platform/dialog.h"
 

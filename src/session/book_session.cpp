@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "find/flags_selection.h"
 #include "platform/format.h"
 
 namespace vantry {
@@ -186,8 +185,7 @@ bool BookSession::SaveTo(const std::string& path) {
   }
   path_ = path;
   saved_at_ = applied_;
-  // Saving shows every card a find had hidden.
-  ResetFlagsSelection(book_.store, book_.flags_selection);
+  // (The save showed every card a find had hidden.)
   Notify(kRefreshSaved | kRefreshTitle);
   return true;
 }

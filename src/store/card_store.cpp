@@ -257,6 +257,10 @@ void CardStore::Delete(CardRef card) {
   Card(card).flags = kFlagDeleted;
 }
 
+void CardStore::ShowAll() {
+  for (CardRef c = first_; c != kNoCard; c = Next(c)) Card(c).flags &= static_cast<std::uint16_t>(~kFlagHidden);
+}
+
 CardContent CardStore::Content(CardRef card) const {
   const CardRecord& rec = Card(card);
   CardContent content;

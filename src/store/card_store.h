@@ -98,6 +98,9 @@ class CardStore {
   // tree and the list, and its texts, so that undo can bring it back.
   void Delete(CardRef card);
 
+  // Clears every card's hidden mark (a find's); deleted cards stay deleted.
+  void ShowAll();
+
   CardContent Content(CardRef card) const;
   // Puts the card's texts, layout and deletion back as `content` holds them;
   // a card that is not deleted comes back visible. The card keeps its

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bookfile/book.h"
+#include "model/book.h"
 #include "transfer/card_draft.h"
 #include "transfer/text_transfer.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bookfile/book_settings.h"
+#include "model/book_settings.h"
 #include "platform/format.h"
 #include "platform/text.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
-#include "transfer/column_config.h"
+#include "model/column_config.h"
 #include "transfer/text_transfer.h"
 
 namespace vantry {

@@ -1,5 +1,6 @@
 #include "transfer/text_transfer.h"
 
+#include "bookfile/book.h"
 #include "platform/ansi.h"
 #include "platform/files.h"
 #include "platform/text.h"

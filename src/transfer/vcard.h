@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "bookfile/book.h"
+#include "model/book.h"
 
 namespace vantry {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "bookfile/book.h"
+#include "model/book.h"
 #include "platform/draw.h"
 
 namespace vantry {

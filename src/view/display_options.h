@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "bookfile/book_settings.h"
+#include "model/book_settings.h"
 #include "platform/dialog.h"
 
 namespace vantry {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bookfile/book.h"
+#include "model/book.h"
 #include "session/book_session.h"
 #include "resources/dialog_resources.h"
 #include "support/fake_draw.h"

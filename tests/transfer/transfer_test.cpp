@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <map>
 
+#include "bookfile/book.h"
+#include "model/column_config.h"
 #include "platform/files.h"
-#include "transfer/column_config.h"
 #include "transfer/text_transfer.h"
 
 namespace vantry {

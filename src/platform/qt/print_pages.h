@@ -6,7 +6,7 @@
 #include <QPagedPaintDevice>
 #include <string>
 
-#include "bookfile/book.h"
+#include "model/book.h"
 #include "print/print_layout.h"
 
 namespace vantry {

@@ -1,4 +1,4 @@
-#include "bookfile/book_settings.h"
+#include "model/book_settings.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "transfer/column_config.h"
+#include "model/column_config.h"
 
 namespace vantry {
 

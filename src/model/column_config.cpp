@@ -1,4 +1,4 @@
-#include "transfer/column_config.h"
+#include "model/column_config.h"
 
 namespace vantry {
 
