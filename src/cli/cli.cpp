@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/text.h"
+#include "session/book_session.h"
 
 #ifndef VANTRY_VERSION
 #define VANTRY_VERSION "0.0.0"
@@ -166,18 +167,35 @@ class Reporter {
 
 // A book's life in one command: the lock while it may be written, the load,
 // and every check before a file is written, so that no command can lose what
-// a book holds.
+// a book holds. The book itself lives in a session, as in the desktop
+// program, and every change to it is a step of that session. The session's
+// own Open and Save are not used: they ask where vantry-cli refuses.
 class CliBook {
  public:
   CliBook(std::ostream& err, bool allow_truncate)
-      : err_(err), host_(err), book(host_), allow_truncate_(allow_truncate) {}
+      : err_(err), host_(err), session_(host_), allow_truncate_(allow_truncate) {}
+
+  Book& book() { return session_.book(); }
+  BookSession& session() { return session_; }
+
+  // Runs `change` on the book as one step of the session, named after the
+  // cards it added or changed; returns what `change` returns.
+  template <class Change>
+  auto Step(std::string_view what, Change&& change) {
+    session_.BeginChange();
+    auto result = change(book());
+    session_.CommitChange([what](const CardChanges& c) {
+      return BookSession::CountStepName(what, c.added.size() + static_cast<std::size_t>(c.changed));
+    });
+    return result;
+  }
 
   // Opens BOOK as File Open does. `lock` when the command will write it back.
   bool Open(const std::string& path, bool lock) {
     path_ = path;
     inputs_.push_back({path, true});
     if (lock && !Lock(path, book_lock_)) return false;
-    const LoadResult r = LoadBook(book, path, false, false);
+    const LoadResult r = LoadBook(book(), path, false, false);
     tag_ = r.tag;
     if (!Loaded(r, path)) return false;
     if (!r.Complete()) {
@@ -233,26 +251,27 @@ class CliBook {
     if (!own_file || !book_lock_.held()) {
       if (!Lock(target, out_lock_)) return false;
     }
-    if (ChangedOnDisk(book, target)) {
+    if (ChangedOnDisk(book(), target)) {
       err_ << "vantry-cli: " << target << " was changed by another program while this command ran; "
            << "nothing was written\n";
       return false;
     }
     if (!ReportCuts()) return false;
-    return SaveBook(book, target, nullptr, format);
+    return SaveBook(book(), target, nullptr, format);
   }
 
   // Reports the texts that had to be cut; false when that stops the write.
   bool ReportCuts() {
-    const auto& cuts = book.store.cuts();
+    CardStore& store = book().store;
+    const auto& cuts = store.cuts();
     if (cuts.empty()) return true;
     Reporter report(err_);
     for (const CardStore::TextCut& cut : cuts)
-      report.Say("texts cut", "card \"" + std::string(CutChars(EntryText(book.store, cut.card), 60)) + "\": " +
+      report.Say("texts cut", "card \"" + std::string(CutChars(EntryText(store, cut.card), 60)) + "\": " +
                                   std::string(SlotLabel(cut.slot)) + " cut from " + std::to_string(cut.length) +
                                   " to " + std::to_string(CardStore::kMaxText) + " bytes");
     report.Flush();
-    book.store.ClearCuts();
+    store.ClearCuts();
     if (allow_truncate_) return true;
     err_ << "vantry-cli: a card field holds at most " << CardStore::kMaxText
          << " bytes; nothing was written (--allow-truncate writes the cut texts)\n";
@@ -284,11 +303,7 @@ class CliBook {
 
   std::ostream& err_;
   ConsoleHost host_;
-
- public:
-  Book book;
-
- private:
+  BookSession session_;
   bool allow_truncate_;
   bool partial_ = false;
   std::string path_;
@@ -324,7 +339,7 @@ bool TakeEncoding(std::vector<std::string>& args, std::optional<TextEncoding>& e
 int Dump(const std::string& path, Io& io) {
   CliBook cli(io.err, io.allow_truncate);
   if (!cli.Open(path, false)) return 1;
-  WriteBookJson(cli.book, cli.tag(), io.out);
+  WriteBookJson(cli.book(), cli.tag(), io.out);
   io.out << '\n';
   return cli.Finish(0);
 }
@@ -351,7 +366,7 @@ int Convert(std::vector<std::string> args, Io& io) {
   if (!cli.CheckOutput(args[2])) return 1;
   if (format == BookFormat::kLegacy) {
     std::size_t replaced = 0;
-    SerializeBook(cli.book, nullptr, format, &replaced);
+    SerializeBook(cli.book(), nullptr, format, &replaced);
     if (replaced > 0) {
       io.err << replaced << (replaced == 1 ? " character" : " characters")
              << " cannot be held by the V001 format and " << (allow_loss ? "were" : "would be")
@@ -381,7 +396,7 @@ int Build(const std::string& json_path, const std::string& out_path, Io& io) {
     return 1;
   }
   std::string error;
-  if (!BookFromJson(cli.book, json, error)) {
+  if (!cli.Step("Build", [&](Book& book) { return BookFromJson(book, json, error); })) {
     io.err << "vantry-cli: " << json_path << ":\n" << error;
     return 1;
   }
@@ -473,7 +488,7 @@ int Find(const std::vector<std::string>& args, Io& io) {
 
   CliBook cli(err, io.allow_truncate);
   if (!cli.Open(args[1], false)) return 1;
-  Book& book = cli.book;
+  Book& book = cli.book();
   if (have_text) {
     RunFind(book.store, query);
   } else {
@@ -515,7 +530,7 @@ int Html(const std::vector<std::string>& args, Io& io) {
   }
   CliBook cli(err, io.allow_truncate);
   if (!cli.Open(args[1], false)) return 1;
-  Book& book = cli.book;
+  Book& book = cli.book();
   const CardStore& store = book.store;
   const CardRef first = store.FirstVisibleFrom(store.First());
   if (first == kNoCard) {
@@ -608,7 +623,9 @@ int Import(std::vector<std::string> args, Io& io) {
   cli.AddInput(args[2]);
   if (!cli.Open(args[1], InPlace(out, args[1]))) return 1;
   if (!cli.CheckOutput(out, true)) return 1;
-  const ImportResult result = ImportTextFile(cli.book, args[2], {}, encoding.value_or(TextEncoding::kGuess));
+  const ImportResult result = cli.Step("Import", [&](Book& book) {
+    return ImportTextFile(book, args[2], {}, encoding.value_or(TextEncoding::kGuess));
+  });
   if (result.stop == ImportStop::kCannotOpen) {
     io.err << "vantry-cli: cannot read " << args[2] << '\n';
     return 1;
@@ -706,7 +723,7 @@ int ImportCsvCommand(std::vector<std::string> args, Io& io) {
   if (!cli.Open(args[1], !dry_run && InPlace(out, args[1]))) return 1;
   if (!dry_run && !cli.CheckOutput(out, true)) return 1;
   options.preview_rows = dry_run ? 5 : 0;
-  const CsvResult result = ImportCsvFile(cli.book, args[2], options);
+  const CsvResult result = cli.Step("Import", [&](Book& book) { return ImportCsvFile(book, args[2], options); });
   if (dry_run) {
     WriteCsvDryRun(result, io.out);
     return cli.Finish(result.error.empty() ? 0 : 1);
@@ -756,7 +773,7 @@ int Export(std::vector<std::string> args, Io& io) {
   }
   CliBook cli(io.err, io.allow_truncate);
   if (!cli.Open(args[1], false) || !cli.CheckOutput(args[2])) return 1;
-  return cli.Finish(WriteTextExport(cli.book, args[2], encoding.value_or(TextEncoding::kCp1252)) ? 0 : 1);
+  return cli.Finish(WriteTextExport(cli.book(), args[2], encoding.value_or(TextEncoding::kCp1252)) ? 0 : 1);
 }
 
 int Merge(const std::vector<std::string>& args, Io& io) {
@@ -766,7 +783,7 @@ int Merge(const std::vector<std::string>& args, Io& io) {
   cli.AddInput(args[2]);
   if (!cli.Open(args[1], InPlace(out, args[1]))) return 1;
   if (!cli.CheckOutput(out, true)) return 1;
-  const LoadResult merged = LoadBook(cli.book, args[2], true, true);
+  const LoadResult merged = cli.session().Merge(args[2]);
   if (!cli.Loaded(merged, args[2])) return 1;
   if (!merged.Complete())
     io.err << "vantry-cli: " << args[2] << " was not read completely: " << merged.cards_read
@@ -808,8 +825,9 @@ int Mapping(const std::vector<std::string>& args, Io& io) {
   }
   CliBook cli(err, io.allow_truncate);
   if (!cli.Open(args[1], changed)) return 1;
-  Book& book = cli.book;
-  ColumnConfig& c = exported ? book.settings.export_config : book.settings.import_config;
+  // The layout is edited in a copy and becomes the book's in one step.
+  ColumnConfig& stored = exported ? cli.book().settings.export_config : cli.book().settings.import_config;
+  ColumnConfig c = stored;
   if (!addressing.empty()) Relabel(c, addressing == "--usa");
   if (!delimiter.empty()) {
     c.tab = delimiter == "--tab";
@@ -856,7 +874,9 @@ int Mapping(const std::vector<std::string>& args, Io& io) {
   }
   BuildSlotMap(c);
   PrintMapping(c, out);
-  if (changed && !cli.Save(args[1])) return 1;
+  if (!changed) return cli.Finish(0);
+  cli.session().Change(exported ? "Export Mapping" : "Import Mapping", [&] { stored = c; });
+  if (!cli.Save(args[1])) return 1;
   return cli.Finish(0);
 }
 
@@ -875,7 +895,7 @@ int VCardImport(const std::vector<std::string>& args, Io& io) {
   cli.AddInput(args[2]);
   if (!cli.Open(args[1], in_place)) return 1;
   if (!cli.CheckOutput(out, true)) return 1;
-  const VCardResult result = ImportVCardFile(cli.book, args[2], merge);
+  const VCardResult result = cli.Step("Import", [&](Book& book) { return ImportVCardFile(book, args[2], merge); });
   io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " read\n";
   if (result.skipped)
     io.err << result.skipped << (result.skipped == 1 ? " vCard" : " vCards")
@@ -896,7 +916,7 @@ int VCardExport(const std::vector<std::string>& args, Io& io) {
   }
   CliBook cli(io.err, io.allow_truncate);
   if (!cli.Open(args[1], false) || !cli.CheckOutput(args[2])) return 1;
-  const VCardResult result = WriteVCardFile(cli.book, args[2]);
+  const VCardResult result = WriteVCardFile(cli.book(), args[2]);
   if (!result.error.empty()) {
     io.err << "vantry-cli: " << result.error << '\n';
     return 1;
