@@ -137,11 +137,37 @@ when a book was read only in part, when a text would be cut (without
 --allow-truncate), or when nothing matched (find); 2 for wrong arguments.
 )usage";
 
+// ---- what vantry-cli says ----
+
+// vantry-cli's own messages start with its name.
+std::ostream& Say(std::ostream& err) { return err << "vantry-cli: "; }
+
+// A wrong command line: what is wrong and where the help is; the exit status 2.
+int WrongArguments(std::ostream& err, std::string_view what) {
+  Say(err) << what << "; see vantry-cli --help\n";
+  return 2;
+}
+
+int Unexpected(std::ostream& err, std::string_view command, std::string_view argument) {
+  return WrongArguments(err, std::string(command) + ": unexpected '" + std::string(argument) + "'");
+}
+
+// "1 card", "3 cards".
+template <class N>
+std::string Count(N n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + ' ' + std::string(n == 1 ? one : many);
+}
+
+// "BOOK was not read completely: 3 cards were read".
+void SayPartlyRead(std::ostream& err, const std::string& path, int cards, std::string_view done) {
+  Say(err) << path << " was not read completely: " << Count(cards, "card was", "cards were") << ' ' << done << '\n';
+}
+
 // False, with the file and the reason printed, when `path` cannot be read.
 bool Readable(const std::string& path, std::ostream& err) {
   std::string why;
   if (ReadWholeFile(path, &why, 1)) return true;
-  err << "vantry-cli: cannot read " << why << '\n';
+  Say(err) << "cannot read " << why << '\n';
   return false;
 }
 
@@ -151,12 +177,12 @@ class Reporter {
  public:
   explicit Reporter(std::ostream& err) : err_(err) {}
   ~Reporter() { Flush(); }
-  void Say(const std::string& kind, const std::string& text) {
-    if (++counts_[kind] <= kShown) err_ << "vantry-cli: " << text << '\n';
+  void Tell(const std::string& kind, const std::string& text) {
+    if (++counts_[kind] <= kShown) Say(err_) << text << '\n';
   }
   void Flush() {
     for (const auto& [kind, count] : counts_)
-      if (count > kShown) err_ << "vantry-cli: ... and " << (count - kShown) << " more: " << kind << '\n';
+      if (count > kShown) Say(err_) << "... and " << (count - kShown) << " more: " << kind << '\n';
     counts_.clear();
   }
 
@@ -201,8 +227,7 @@ class CliBook {
     if (!Loaded(r, path)) return false;
     if (!r.Complete()) {
       partial_ = true;
-      err_ << "vantry-cli: " << path << " was not read completely: " << r.cards_read
-           << (r.cards_read == 1 ? " card was" : " cards were") << " read\n";
+      SayPartlyRead(err_, path, r.cards_read, "read");
     }
     return true;
   }
@@ -214,7 +239,7 @@ class CliBook {
       return false;
     }
     if (r.status != LoadStatus::kNotRecognized) return true;
-    err_ << "vantry-cli: " << path << ": not a Vantry book (.VNT) or an older .LRB book\n";
+    Say(err_) << path << ": not a Vantry book (.VNT) or an older .LRB book\n";
     return false;
   }
 
@@ -226,15 +251,15 @@ class CliBook {
   bool CheckOutput(const std::string& target, bool in_place = false) {
     for (const auto& [input, is_book] : inputs_) {
       if (!SameFile(target, input) || (in_place && is_book)) continue;
-      err_ << "vantry-cli: " << target << " is " << (is_book ? "the book " : "the input ") << input
-           << " itself; nothing was written\n";
+      Say(err_) << target << " is " << (is_book ? "the book " : "the input ") << input
+                << " itself; nothing was written\n";
       return false;
     }
     // A book another Vantry has open is no place for an export either.
     long holder = 0;
     const bool own = in_place && !path_.empty() && SameFile(target, path_);
     if (!own && BookLock::HeldByAnother(target, &holder)) {
-      err_ << "vantry-cli: " << BookLock::InUseText(target, holder) << "; nothing was written\n";
+      Say(err_) << BookLock::InUseText(target, holder) << "; nothing was written\n";
       return false;
     }
     return true;
@@ -245,16 +270,16 @@ class CliBook {
     if (!CheckOutput(target, true)) return false;
     const bool own_file = !path_.empty() && SameFile(target, path_);
     if (own_file && partial_) {
-      err_ << "vantry-cli: " << path_ << " was not read completely, so it is not written over; "
-           << "give --out NEWBOOK to save what was read\n";
+      Say(err_) << path_ << " was not read completely, so it is not written over; "
+                << "give --out NEWBOOK to save what was read\n";
       return false;
     }
     if (!own_file || !book_lock_.held()) {
       if (!Lock(target, out_lock_)) return false;
     }
     if (ChangedOnDisk(book(), target)) {
-      err_ << "vantry-cli: " << target << " was changed by another program while this command ran; "
-           << "nothing was written\n";
+      Say(err_) << target << " was changed by another program while this command ran; "
+                << "nothing was written\n";
       return false;
     }
     if (!ReportCuts()) return false;
@@ -268,14 +293,14 @@ class CliBook {
     if (cuts.empty()) return true;
     Reporter report(err_);
     for (const CardStore::TextCut& cut : cuts)
-      report.Say("texts cut", "card \"" + std::string(CutChars(EntryText(store, cut.card), 60)) + "\": " +
+      report.Tell("texts cut", "card \"" + std::string(CutChars(EntryText(store, cut.card), 60)) + "\": " +
                                   std::string(SlotLabel(cut.slot)) + " cut from " + std::to_string(cut.length) +
                                   " to " + std::to_string(CardStore::kMaxText) + " bytes");
     report.Flush();
     store.ClearCuts();
     if (allow_truncate_) return true;
-    err_ << "vantry-cli: a card field holds at most " << CardStore::kMaxText
-         << " bytes; nothing was written (--allow-truncate writes the cut texts)\n";
+    Say(err_) << "a card field holds at most " << CardStore::kMaxText
+              << " bytes; nothing was written (--allow-truncate writes the cut texts)\n";
     return false;
   }
 
@@ -295,10 +320,10 @@ class CliBook {
       case BookLock::Status::kBusy:
         break;
       case BookLock::Status::kFailed:
-        err_ << "vantry-cli: cannot lock " << error << "; nothing was written\n";
+        Say(err_) << "cannot lock " << error << "; nothing was written\n";
         return false;
     }
-    err_ << "vantry-cli: " << BookLock::InUseText(path, holder) << '\n';
+    Say(err_) << BookLock::InUseText(path, holder) << '\n';
     return false;
   }
 
@@ -382,7 +407,7 @@ bool ParseChange(const std::vector<std::string>& args, BookChange& change, std::
     if (args[i] == "--out" && i + 1 < args.size()) {
       change.out = args[++i];
     } else {
-      err << "vantry-cli: " << args[0] << ": unexpected '" << args[i] << "'; see vantry-cli --help\n";
+      Unexpected(err, args[0], args[i]);
       return false;
     }
   }
@@ -396,7 +421,7 @@ bool TakeEncoding(std::vector<std::string>& args, std::optional<TextEncoding>& e
     if (args[i] != "--encoding") continue;
     encoding = i + 1 < args.size() ? TextEncodingByName(args[i + 1]) : std::nullopt;
     if (!encoding) {
-      err << "vantry-cli: " << args[0] << ": --encoding takes utf-8 or cp1252\n";
+      Say(err) << args[0] << ": --encoding takes utf-8 or cp1252\n";
       return false;
     }
     args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
@@ -437,8 +462,7 @@ int Convert(std::vector<std::string> args, Io& io) {
     } else if (args[i] == "--format" && i + 1 < args.size() && (args[i + 1] == "V001" || args[i + 1] == "auto")) {
       format = args[++i] == "V001" ? BookFormat::kLegacy : BookFormat::kAuto;
     } else {
-      io.err << "vantry-cli: convert: unexpected '" << args[i] << "'; see vantry-cli --help\n";
-      return 2;
+      return Unexpected(io.err, "convert", args[i]);
     }
   }
   return ReadBook(args[1], io, [&](CliBook& cli) {
@@ -447,11 +471,10 @@ int Convert(std::vector<std::string> args, Io& io) {
       std::size_t replaced = 0;
       SerializeBook(cli.book(), nullptr, format, &replaced);
       if (replaced > 0) {
-        io.err << replaced << (replaced == 1 ? " character" : " characters")
-               << " cannot be held by the V001 format and " << (allow_loss ? "were" : "would be")
-               << " written as \"?\"\n";
+        io.err << Count(replaced, "character", "characters") << " cannot be held by the V001 format and "
+               << (allow_loss ? "were" : "would be") << " written as \"?\"\n";
         if (!allow_loss) {
-          io.err << "vantry-cli: nothing was written (--allow-loss writes them as \"?\")\n";
+          Say(io.err) << "nothing was written (--allow-loss writes them as \"?\")\n";
           return 1;
         }
       }
@@ -489,23 +512,23 @@ bool ParseFind(const std::vector<std::string>& args, FindRequest& find, std::ost
     else if (a == "--not") find.reverse = true;
     else ok = false;
     if (!ok) {
-      err << "vantry-cli: find: unexpected '" << a << "'; see vantry-cli --help\n";
+      Unexpected(err, "find", a);
       return false;
     }
   }
   if (have_text == have_flags) {
-    err << "vantry-cli: find needs either --text or --flags\n";
+    Say(err) << "find needs either --text or --flags\n";
     return false;
   }
   find.text = have_text;
   if (!have_text) {
     if (find.method == "and" || find.method == "or" || find.method == "seq") return true;
-    err << "vantry-cli: find: --method is and, or or seq\n";
+    Say(err) << "find: --method is and, or or seq\n";
     return false;
   }
   FindQuery& query = find.query;
   if (text.empty()) {
-    err << "vantry-cli: find: the search text is empty\n";
+    Say(err) << "find: the search text is empty\n";
     return false;
   }
   const std::string lowered = Lower(fields);
@@ -518,21 +541,21 @@ bool ParseFind(const std::vector<std::string>& args, FindRequest& find, std::ost
     } else if (const std::optional<FindField> field = FindFieldNamed(name)) {
       query.fields.insert(*field);
     } else {
-      err << "vantry-cli: find: unknown field '" << name << "'\n";
+      Say(err) << "find: unknown field '" << name << "'\n";
       return false;
     }
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
   if (query.fields.empty()) {
-    err << "vantry-cli: find: name the fields to search with --fields\n";
+    Say(err) << "find: name the fields to search with --fields\n";
     return false;
   }
   query.match_case = match_case;
   const std::map<std::string, FindMode> modes = {{"contains", kContains}, {"starts", kStartsWith}, {"ends", kEndsWith}, {"equals", kEquals}};
   auto m = modes.find(mode);
   if (m == modes.end()) {
-    err << "vantry-cli: find: --mode is contains, starts, ends or equals\n";
+    Say(err) << "find: --mode is contains, starts, ends or equals\n";
     return false;
   }
   query.mode = m->second;
@@ -575,7 +598,7 @@ int WriteHtmlCard(CliBook& cli, const std::string& dir, const std::optional<std:
     for (CardRef c = store.First(); c != kNoCard && card == kNoCard; c = store.Next(c))
       if (IsVisible(store.Card(c)) && store.Text(c, kCardKey) == *key) card = c;
     if (card == kNoCard) {
-      io.err << "vantry-cli: html: no card has the key " << *key << "\n";
+      Say(io.err) << "html: no card has the key " << *key << "\n";
       return 1;
     }
   }
@@ -584,7 +607,7 @@ int WriteHtmlCard(CliBook& cli, const std::string& dir, const std::optional<std:
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (!WriteCardPage(path, store, card, kInitialRecordBody)) {
-    io.err << "vantry-cli: cannot write " << path << "\n";
+    Say(io.err) << "cannot write " << path << "\n";
     return 1;
   }
   io.out << path << '\n';
@@ -606,10 +629,10 @@ int WriteHtmlSite(CliBook& cli, const std::string& dir, SiteStyle site, Io& io) 
   std::filesystem::create_directories(dir, ec);
   const SiteResult result = WriteSite(book, site, main_path, record_body);
   for (const std::string& role : result.unsafe_bodies)
-    io.err << "vantry-cli: the body tag of the " << role
-           << " holds more than a plain BODY tag; the pages were written with <body> instead\n";
+    Say(io.err) << "the body tag of the " << role
+                << " holds more than a plain BODY tag; the pages were written with <body> instead\n";
   Reporter report(io.err);
-  for (const std::string& f : result.failed) report.Say("files that could not be written", "cannot write " + f);
+  for (const std::string& f : result.failed) report.Tell("files that could not be written", "cannot write " + f);
   report.Flush();
   if (!result.failed.empty()) return 1;
   io.out << main_path << '\n';
@@ -625,19 +648,16 @@ int Html(std::vector<std::string> args, Io& io) {
     if (a == "--style" && has_value) style = args[++i];
     else if (a == "--out" && has_value) dir = args[++i];
     else if (a == "--card" && has_value) key = args[++i];
-    else {
-      io.err << "vantry-cli: html: unexpected '" << a << "'; see vantry-cli --help\n";
-      return 2;
-    }
+    else return Unexpected(io.err, "html", a);
   }
   if (dir.empty() || (style != "card" && style != "row" && style != "col" && style != "simple")) {
-    io.err << "vantry-cli: html needs --style card|row|col|simple and --out DIR\n";
+    Say(io.err) << "html needs --style card|row|col|simple and --out DIR\n";
     return 2;
   }
   return ReadBook(args[1], io, [&](CliBook& cli) {
     const CardStore& store = cli.book().store;
     if (store.FirstVisibleFrom(store.First()) == kNoCard) {
-      io.err << "vantry-cli: html: the book has no card to write\n";
+      Say(io.err) << "html: the book has no card to write\n";
       return 1;
     }
     if (style == "card") return WriteHtmlCard(cli, dir, key, io);
@@ -648,10 +668,7 @@ int Html(std::vector<std::string> args, Io& io) {
 int Export(std::vector<std::string> args, Io& io) {
   std::optional<TextEncoding> encoding;
   if (!TakeEncoding(args, encoding, io.err)) return 2;
-  if (args.size() != 3) {
-    io.err << "vantry-cli: export takes a book and a file; see vantry-cli --help\n";
-    return 2;
-  }
+  if (args.size() != 3) return WrongArguments(io.err, "export takes a book and a file");
   return ReadBook(args[1], io, [&](CliBook& cli) {
     if (!cli.CheckOutput(args[2])) return 1;
     return WriteTextExport(cli.book(), args[2], encoding.value_or(TextEncoding::kCp1252)) ? 0 : 1;
@@ -663,10 +680,10 @@ int VCardExport(std::vector<std::string> args, Io& io) {
     if (!cli.CheckOutput(args[2])) return 1;
     const VCardResult result = WriteVCardFile(cli.book(), args[2]);
     if (!result.error.empty()) {
-      io.err << "vantry-cli: " << result.error << '\n';
+      Say(io.err) << result.error << '\n';
       return 1;
     }
-    io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " written\n";
+    io.err << Count(result.cards, "card", "cards") << " written\n";
     return 0;
   });
 }
@@ -683,7 +700,7 @@ void SayNotUtf8(std::ostream& err, std::size_t not_utf8, const std::string& file
 // What the CSV and vCard imports say of cards named by organisation or e-mail.
 void SayNamedFromOther(std::ostream& err, int named_from_other) {
   if (named_from_other)
-    err << named_from_other << (named_from_other == 1 ? " card" : " cards")
+    err << Count(named_from_other, "card", "cards")
         << " had no name and are named by their organisation or e-mail address\n";
 }
 
@@ -696,11 +713,11 @@ int Import(std::vector<std::string> args, Io& io) {
       return ImportTextFile(book, change.input, {}, encoding.value_or(TextEncoding::kGuess));
     });
     if (result.stop == ImportStop::kCannotOpen) {
-      io.err << "vantry-cli: cannot read " << change.input << '\n';
+      Say(io.err) << "cannot read " << change.input << '\n';
       return Unsaved(1);
     }
     return Saved(result.stop == ImportStop::kEnd ? 0 : 1, [&io, result, file = change.input] {
-      io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " imported\n";
+      io.err << Count(result.cards, "card", "cards") << " imported\n";
       SayNotUtf8(io.err, result.not_utf8, file);
     });
   });
@@ -744,18 +761,15 @@ void WriteCsvDryRun(const CsvResult& r, std::ostream& out) {
     preview.push_back(std::move(fields));
   }
   if (!r.error.empty()) j["error"] = r.error;
-  out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  out << JsonText(j) << '\n';
 }
 
 // What a CSV import that was written says of what it read.
 void SayCsvImport(const CsvResult& result, const std::string& file, std::ostream& err) {
-  err << result.cards << (result.cards == 1 ? " card" : " cards") << " imported from " << result.rows
-      << (result.rows == 1 ? " row\n" : " rows\n");
-  if (result.preamble)
-    err << result.preamble << (result.preamble == 1 ? " record" : " records")
-        << " above the header row were passed over\n";
+  err << Count(result.cards, "card", "cards") << " imported from " << Count(result.rows, "row", "rows") << '\n';
+  if (result.preamble) err << Count(result.preamble, "record", "records") << " above the header row were passed over\n";
   if (!result.skipped_lines.empty()) {
-    err << result.skipped_lines.size() << (result.skipped_lines.size() == 1 ? " row" : " rows")
+    err << Count(result.skipped_lines.size(), "row", "rows")
         << " with no name, organisation or e-mail address made no card; line";
     if (result.skipped_lines.size() > 1) err << 's';
     for (std::size_t i = 0; i < result.skipped_lines.size() && i < 20; ++i)
@@ -774,9 +788,9 @@ void SayCsvImport(const CsvResult& result, const std::string& file, std::ostream
   if (result.beyond_note)
     err << result.beyond_note << " values were left out: their card's note was full long before them\n";
   if (result.unclosed_quotes)
-    err << result.unclosed_quotes << (result.unclosed_quotes == 1 ? " quote was" : " quotes were")
+    err << Count(result.unclosed_quotes, "quote was", "quotes were")
         << " never closed; the field was read as it stands, up to the next delimiter\n";
-  if (!result.error.empty()) err << "vantry-cli: " << result.error << '\n';
+  if (!result.error.empty()) Say(err) << result.error << '\n';
 }
 
 int ImportCsvCommand(std::vector<std::string> args, Io& io) {
@@ -798,12 +812,12 @@ int ImportCsvCommand(std::vector<std::string> args, Io& io) {
       else if (d == "," || d == ";" || d == "|" || d == "comma" || d == "semicolon")
         options.delimiter = d == "comma" ? ',' : d == "semicolon" ? ';' : d[0];
       else {
-        io.err << "vantry-cli: import-csv: --delimiter takes , ; | or tab\n";
+        Say(io.err) << "import-csv: --delimiter takes , ; | or tab\n";
         return 2;
       }
     } else if (a == "--map" && i + 1 < args.size()) {
       if (!ParseCsvMap(args[++i], options.map)) {
-        io.err << "vantry-cli: import-csv: --map takes \"Column Name=Field,...\"\n";
+        Say(io.err) << "import-csv: --map takes \"Column Name=Field,...\"\n";
         return 2;
       }
     } else {
@@ -812,10 +826,8 @@ int ImportCsvCommand(std::vector<std::string> args, Io& io) {
   }
   for (const auto& [column, field] : options.map) {
     CsvColumn probe;
-    if (!SetCsvTarget(probe, field)) {
-      io.err << "vantry-cli: import-csv: '" << field << "' is no field a column can fill; see vantry-cli --help\n";
-      return 2;
-    }
+    if (!SetCsvTarget(probe, field))
+      return WrongArguments(io.err, "import-csv: '" + field + "' is no field a column can fill");
   }
   BookChange change;
   if (!ParseChange(rest, change, io.err)) return 2;
@@ -828,7 +840,7 @@ int ImportCsvCommand(std::vector<std::string> args, Io& io) {
       return Unsaved(result.error.empty() ? 0 : 1);
     }
     if (result.rows == 0 && !result.error.empty()) {
-      io.err << "vantry-cli: " << change.input << ": " << result.error << '\n';
+      Say(io.err) << change.input << ": " << result.error << '\n';
       return Unsaved(1);
     }
     const int code = result.error.empty() ? 0 : 1;
@@ -844,8 +856,7 @@ int Merge(std::vector<std::string> args, Io& io) {
     const LoadResult merged = cli.session().Merge(change.input);
     if (!cli.Loaded(merged, change.input)) return Unsaved(1);
     if (!merged.Complete())
-      io.err << "vantry-cli: " << change.input << " was not read completely: " << merged.cards_read
-             << (merged.cards_read == 1 ? " card was" : " cards were") << " merged\n";
+      SayPartlyRead(io.err, change.input, merged.cards_read, "merged");
     return Saved(merged.Complete() ? 0 : 1);
   });
 }
@@ -880,7 +891,7 @@ bool ParseLayoutEdit(const std::vector<std::string>& args, LayoutEdit& edit, std
     else if (a == "--separator" && i + 1 < args.size()) edit.delimiter = a, edit.separator = args[++i], edit.changed = true;
     else if (a == "--usa" || a == "--international") edit.addressing = a, edit.changed = true;
     else {
-      err << "vantry-cli: mapping: unexpected '" << a << "'; see vantry-cli --help\n";
+      Unexpected(err, "mapping", a);
       return false;
     }
   }
@@ -897,7 +908,7 @@ bool EditLayout(ColumnConfig& c, const LayoutEdit& edit, std::ostream& err) {
     c.quoted = edit.delimiter == "--quoted";
     const std::string text = c.tab ? "\t" : c.comma ? "," : c.quoted ? "\"\"" : edit.separator;
     if (text.empty() || !SetFixedValue(c.separator, text)) {
-      err << "vantry-cli: mapping: a separator is one or two characters of Windows-1252\n";
+      Say(err) << "mapping: a separator is one or two characters of Windows-1252\n";
       return false;
     }
   }
@@ -913,7 +924,7 @@ bool EditLayout(ColumnConfig& c, const LayoutEdit& edit, std::ostream& err) {
     const std::size_t comma = set.find(',', start);
     const std::string name(Trim(std::string_view(set).substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
     if (column >= kColumnCount) {
-      err << "vantry-cli: mapping: at most 50 columns\n";
+      Say(err) << "mapping: at most 50 columns\n";
       return false;
     }
     if (Lower(name) != "skip" && !name.empty()) {
@@ -926,7 +937,7 @@ bool EditLayout(ColumnConfig& c, const LayoutEdit& edit, std::ostream& err) {
         placed = true;
       }
       if (!placed) {
-        err << "vantry-cli: mapping: '" << name << "' is no field of this layout, or is used twice\n";
+        Say(err) << "mapping: '" << name << "' is no field of this layout, or is used twice\n";
         return false;
       }
     }
@@ -967,13 +978,13 @@ int VCardImport(std::vector<std::string> args, Io& io) {
   const bool in_place = InPlace(change.out, change.book);
   return ChangeBook(change, io, [&](CliBook& cli) {
     const VCardResult result = cli.Step("Import", [&](Book& book) { return ImportVCardFile(book, change.input, merge); });
-    io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " read\n";
+    io.err << Count(result.cards, "card", "cards") << " read\n";
     if (result.skipped)
-      io.err << result.skipped << (result.skipped == 1 ? " vCard" : " vCards")
+      io.err << Count(result.skipped, "vCard", "vCards")
              << " with no name, organisation or e-mail address made no card\n";
     SayNamedFromOther(io.err, result.named_from_other);
     if (result.not_utf8) io.err << result.not_utf8 << " byte sequences said to be UTF-8 are none and were read as U+FFFD\n";
-    if (!result.error.empty()) io.err << "vantry-cli: " << result.error << '\n';
+    if (!result.error.empty()) Say(io.err) << result.error << '\n';
     // A book named with --out is always written, so that a script finds it;
     // the book itself is only written back when something came in.
     const int code = result.error.empty() ? 0 : 1;
@@ -991,17 +1002,17 @@ int Build(std::vector<std::string> args, Io& io) {
   std::string read_error;
   const auto text = ReadWholeFile(json_path, &read_error);
   if (!text) {
-    io.err << "vantry-cli: cannot read " << read_error << '\n';
+    Say(io.err) << "cannot read " << read_error << '\n';
     return 1;
   }
   const nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
   if (json.is_discarded()) {
-    io.err << "vantry-cli: " << json_path << " is not valid JSON\n";
+    Say(io.err) << json_path << " is not valid JSON\n";
     return 1;
   }
   std::string error;
   if (!cli.Step("Build", [&](Book& book) { return BookFromJson(book, json, error); })) {
-    io.err << "vantry-cli: " << json_path << ":\n" << error;
+    Say(io.err) << json_path << ":\n" << error;
     return 1;
   }
   return cli.Save(out_path) ? 0 : 1;
@@ -1080,8 +1091,7 @@ int Dispatch(const std::vector<std::string>& args, Io& io) {
     const std::string& name = command == "help" ? args[1] : command;
     const std::string usage = CommandUsage(name);
     if (usage.empty()) {
-      err << "vantry-cli: unknown command '" << name << "'; see vantry-cli --help\n";
-      return 2;
+      return WrongArguments(err, "unknown command '" + name + "'");
     }
     out << "Usage: vantry-cli COMMAND ...\n\n" << usage << "\nvantry-cli --help describes every command and option.\n";
     return 0;
@@ -1094,13 +1104,11 @@ int Dispatch(const std::vector<std::string>& args, Io& io) {
     if (command != c.name) continue;
     const std::size_t given = args.size() - 1;
     if (given < c.operands || (c.exact && given != c.operands)) {
-      err << "vantry-cli: " << command << " takes " << c.takes << "; see vantry-cli --help\n";
-      return 2;
+      return WrongArguments(err, command + " takes " + c.takes);
     }
     return c.run(args, io);
   }
-  err << "vantry-cli: unknown command '" << command << "'; see vantry-cli --help\n";
-  return 2;
+  return WrongArguments(err, "unknown command '" + command + "'");
 }
 
 }  // namespace
@@ -1140,8 +1148,8 @@ void ApplyCollationSetting(std::ostream& err) {
   if (profile.Load()) profile.GetString("intl", "collation", "", language);
   if (language == CollationLanguage()) return;
   if (!SetCollation(language))
-    err << "vantry-cli: vantry.ini names the collation '" << language
-        << "', which is not known; names are in the default order\n";
+    Say(err) << "vantry.ini names the collation '" << language
+             << "', which is not known; names are in the default order\n";
 }
 
 int RunCli(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
@@ -1158,8 +1166,7 @@ int RunCli(const std::vector<std::string>& given, std::ostream& out, std::ostrea
   if (!out.good()) {
     const auto* fd = dynamic_cast<const FdOutput*>(out.rdbuf());
     const int why = fd ? fd->error() : 0;
-    err << "vantry-cli: cannot write to standard output" << (why ? std::string(": ") + std::strerror(why) : "")
-        << '\n';
+    Say(err) << "cannot write to standard output" << (why ? std::string(": ") + std::strerror(why) : "") << '\n';
     code = code == 0 ? 1 : code;
   }
   return code;
