@@ -271,7 +271,7 @@ class CliBook {
     const bool own_file = !path_.empty() && SameFile(target, path_);
     if (own_file && partial_) {
       Say(err_) << path_ << " was not read completely, so it is not written over; "
-                << "give --out NEWBOOK to save what was read\n";
+                << (rescue_.empty() ? "give --out NEWBOOK to save what was read" : rescue_) << '\n';
       return false;
     }
     if (!own_file || !book_lock_.held()) {
@@ -304,6 +304,10 @@ class CliBook {
     return false;
   }
 
+  // How to keep what was read of a partly read book, when the command has
+  // no --out of its own.
+  void set_rescue(std::string rescue) { rescue_ = std::move(rescue); }
+
   // The exit status, made 1 when the book was read only in part.
   int Finish(int code) const { return partial_ && code == 0 ? 1 : code; }
 
@@ -332,6 +336,7 @@ class CliBook {
   BookSession session_;
   bool allow_truncate_;
   bool partial_ = false;
+  std::string rescue_;
   std::string path_;
   std::string tag_;
   std::vector<std::pair<std::string, bool>> inputs_;  // every file read; true for the book
@@ -365,6 +370,7 @@ struct BookChange {
   // book is not, as its own load names what is wrong with it.
   bool check_input = true;
   bool writes = true;  // false when the book is only shown (a dry run, a layout)
+  std::string rescue;  // how to keep a partly read BOOK, for a command without --out
 };
 
 // What a command's own work on the book decided.
@@ -386,6 +392,7 @@ bool InPlace(const std::string& out, const std::string& book) { return out == bo
 int ChangeBook(const BookChange& change, Io& io, const std::function<Outcome(CliBook&)>& run) {
   if (!change.input.empty() && change.check_input && !Readable(change.input, io.err)) return 1;
   CliBook cli(io.err, io.allow_truncate);
+  cli.set_rescue(change.rescue);
   if (!change.input.empty()) cli.AddInput(change.input);
   if (!cli.Open(change.book, change.writes && InPlace(change.out, change.book))) return 1;
   if (change.writes && !cli.CheckOutput(change.out, true)) return 1;
@@ -951,8 +958,11 @@ bool EditLayout(ColumnConfig& c, const LayoutEdit& edit, std::ostream& err) {
 int Mapping(std::vector<std::string> args, Io& io) {
   LayoutEdit edit;
   if (!ParseLayoutEdit(args, edit, io.err)) return 2;
-  BookChange change{args[1], {}, args[1]};
+  BookChange change;
+  change.book = change.out = args[1];
   change.writes = edit.changed;
+  // mapping has no --out: what was read of a partly read book is kept by a convert.
+  change.rescue = "vantry-cli convert " + args[1] + " NEWBOOK saves what was read";
   return ChangeBook(change, io, [&](CliBook& cli) {
     // The layout is edited in a copy and becomes the book's in one step.
     ColumnConfig& stored = edit.exported ? cli.book().settings.export_config : cli.book().settings.import_config;
