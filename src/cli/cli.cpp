@@ -450,6 +450,19 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// The items of a comma-separated list, each without the blanks around it;
+// nothing for an empty list, and an empty item between two commas.
+std::vector<std::string> CommaList(std::string_view list) {
+  std::vector<std::string> items;
+  if (list.empty()) return items;
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    items.emplace_back(Trim(list.substr(0, comma)));
+    if (comma == std::string_view::npos) return items;
+    list.remove_prefix(comma + 1);
+  }
+}
+
 // ---- the commands that read a book ----
 
 int Dump(std::vector<std::string> args, Io& io) {
@@ -538,11 +551,7 @@ bool ParseFind(const std::vector<std::string>& args, FindRequest& find, std::ost
     Say(err) << "find: the search text is empty\n";
     return false;
   }
-  const std::string lowered = Lower(fields);
-  std::size_t start = 0;
-  while (start <= lowered.size() && !lowered.empty()) {
-    const std::size_t comma = lowered.find(',', start);
-    const std::string_view name = Trim(std::string_view(lowered).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+  for (const std::string& name : CommaList(Lower(fields))) {
     if (name == "all") {
       for (const FindFieldInfo& f : kFindFields) query.fields.insert(f.field);
     } else if (const std::optional<FindField> field = FindFieldNamed(name)) {
@@ -551,8 +560,6 @@ bool ParseFind(const std::vector<std::string>& args, FindRequest& find, std::ost
       Say(err) << "find: unknown field '" << name << "'\n";
       return false;
     }
-    if (comma == std::string::npos) break;
-    start = comma + 1;
   }
   if (query.fields.empty()) {
     Say(err) << "find: name the fields to search with --fields\n";
@@ -925,11 +932,8 @@ bool EditLayout(ColumnConfig& c, const LayoutEdit& edit, std::ostream& err) {
     c.usa = 1;
     Relabel(c, false);
   }
-  const std::string& set = edit.set;
-  std::size_t column = 0, start = 0;
-  while (start <= set.size()) {
-    const std::size_t comma = set.find(',', start);
-    const std::string name(Trim(std::string_view(set).substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+  std::size_t column = 0;
+  for (const std::string& name : CommaList(edit.set)) {
     if (column >= kColumnCount) {
       Say(err) << "mapping: at most 50 columns\n";
       return false;
@@ -949,8 +953,6 @@ bool EditLayout(ColumnConfig& c, const LayoutEdit& edit, std::ostream& err) {
       }
     }
     ++column;
-    if (comma == std::string::npos) break;
-    start = comma + 1;
   }
   return true;
 }
