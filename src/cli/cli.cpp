@@ -377,7 +377,7 @@ struct BookChange {
 struct Outcome {
   int code = 0;      // the exit status once the book is written (or stays as it is)
   bool save = true;  // false: nothing is written
-  std::function<void()> saved;  // what is said once the book was written
+  std::function<void()> said;  // what is said once the book was written
 };
 
 Outcome Saved(int code, std::function<void()> said = {}) { return {code, true, std::move(said)}; }
@@ -399,7 +399,7 @@ int ChangeBook(const BookChange& change, Io& io, const std::function<Outcome(Cli
   const Outcome outcome = run(cli);
   if (outcome.save) {
     if (!cli.Save(change.out)) return 1;
-    if (outcome.saved) outcome.saved();
+    if (outcome.said) outcome.said();
   }
   return cli.Finish(outcome.code);
 }
