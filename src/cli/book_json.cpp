@@ -164,7 +164,7 @@ Json CardToJson(const CardStore& store, CardRef c) {
 // line after the first indented by two spaces a level. (A JSON text holds
 // no line break of its own, so each one is the printer's.)
 void WriteNested(std::ostream& out, const Json& value, int depth) {
-  const std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
+  const std::string text = JsonText(value);
   const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
   std::size_t start = 0;
   for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
@@ -176,6 +176,8 @@ void WriteNested(std::ostream& out, const Json& value, int depth) {
 }
 
 }  // namespace
+
+std::string JsonText(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
 
 Json BookToJson(Book& book, std::string_view tag) {
   Json j = Json::object();

@@ -19,6 +19,10 @@ nlohmann::ordered_json BookToJson(Book& book, std::string_view tag);
 // (a damaged book) show as U+FFFD.
 void WriteBookJson(Book& book, std::string_view tag, std::ostream& out);
 
+// `value` as vantry-cli prints JSON: two spaces a level, and bytes that are
+// not UTF-8 (a damaged book) as U+FFFD.
+std::string JsonText(const nlohmann::ordered_json& value);
+
 // Makes a book from its JSON form: settings not given keep their initial
 // values; cards are inserted in name order and get a card key when they have
 // none. False with `error` set when the JSON does not describe a book.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -23,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/text.h"
+#include "session/book_session.h"
 
 #ifndef VANTRY_VERSION
 #define VANTRY_VERSION "0.0.0"
@@ -135,11 +137,37 @@ when a book was read only in part, when a text would be cut (without
 --allow-truncate), or when nothing matched (find); 2 for wrong arguments.
 )usage";
 
+// ---- what vantry-cli says ----
+
+// vantry-cli's own messages start with its name.
+std::ostream& Say(std::ostream& err) { return err << "vantry-cli: "; }
+
+// A wrong command line: what is wrong and where the help is; the exit status 2.
+int WrongArguments(std::ostream& err, std::string_view what) {
+  Say(err) << what << "; see vantry-cli --help\n";
+  return 2;
+}
+
+int Unexpected(std::ostream& err, std::string_view command, std::string_view argument) {
+  return WrongArguments(err, std::string(command) + ": unexpected '" + std::string(argument) + "'");
+}
+
+// "1 card", "3 cards".
+template <class N>
+std::string Count(N n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + ' ' + std::string(n == 1 ? one : many);
+}
+
+// "BOOK was not read completely: 3 cards were read".
+void SayPartlyRead(std::ostream& err, const std::string& path, int cards, std::string_view done) {
+  Say(err) << path << " was not read completely: " << Count(cards, "card was", "cards were") << ' ' << done << '\n';
+}
+
 // False, with the file and the reason printed, when `path` cannot be read.
 bool Readable(const std::string& path, std::ostream& err) {
   std::string why;
   if (ReadWholeFile(path, &why, 1)) return true;
-  err << "vantry-cli: cannot read " << why << '\n';
+  Say(err) << "cannot read " << why << '\n';
   return false;
 }
 
@@ -149,12 +177,12 @@ class Reporter {
  public:
   explicit Reporter(std::ostream& err) : err_(err) {}
   ~Reporter() { Flush(); }
-  void Say(const std::string& kind, const std::string& text) {
-    if (++counts_[kind] <= kShown) err_ << "vantry-cli: " << text << '\n';
+  void Tell(const std::string& kind, const std::string& text) {
+    if (++counts_[kind] <= kShown) Say(err_) << text << '\n';
   }
   void Flush() {
     for (const auto& [kind, count] : counts_)
-      if (count > kShown) err_ << "vantry-cli: ... and " << (count - kShown) << " more: " << kind << '\n';
+      if (count > kShown) Say(err_) << "... and " << (count - kShown) << " more: " << kind << '\n';
     counts_.clear();
   }
 
@@ -166,24 +194,40 @@ class Reporter {
 
 // A book's life in one command: the lock while it may be written, the load,
 // and every check before a file is written, so that no command can lose what
-// a book holds.
+// a book holds. The book itself lives in a session, as in the desktop
+// program, and every change to it is a step of that session. The session's
+// own Open and Save are not used: they ask where vantry-cli refuses.
 class CliBook {
  public:
   CliBook(std::ostream& err, bool allow_truncate)
-      : err_(err), host_(err), book(host_), allow_truncate_(allow_truncate) {}
+      : err_(err), host_(err), session_(host_), allow_truncate_(allow_truncate) {}
+
+  Book& book() { return session_.book(); }
+  BookSession& session() { return session_; }
+
+  // Runs `change` on the book as one step of the session, named after the
+  // cards it added or changed; returns what `change` returns.
+  template <class Change>
+  auto Step(std::string_view what, Change&& change) {
+    session_.BeginChange();
+    auto result = change(book());
+    session_.CommitChange([what](const CardChanges& c) {
+      return BookSession::CountStepName(what, c.added.size() + static_cast<std::size_t>(c.changed));
+    });
+    return result;
+  }
 
   // Opens BOOK as File Open does. `lock` when the command will write it back.
   bool Open(const std::string& path, bool lock) {
     path_ = path;
     inputs_.push_back({path, true});
     if (lock && !Lock(path, book_lock_)) return false;
-    const LoadResult r = LoadBook(book, path, false, false);
+    const LoadResult r = LoadBook(book(), path, false, false);
     tag_ = r.tag;
     if (!Loaded(r, path)) return false;
     if (!r.Complete()) {
       partial_ = true;
-      err_ << "vantry-cli: " << path << " was not read completely: " << r.cards_read
-           << (r.cards_read == 1 ? " card was" : " cards were") << " read\n";
+      SayPartlyRead(err_, path, r.cards_read, "read");
     }
     return true;
   }
@@ -195,7 +239,7 @@ class CliBook {
       return false;
     }
     if (r.status != LoadStatus::kNotRecognized) return true;
-    err_ << "vantry-cli: " << path << ": not a Vantry book (.VNT) or an older .LRB book\n";
+    Say(err_) << path << ": not a Vantry book (.VNT) or an older .LRB book\n";
     return false;
   }
 
@@ -207,15 +251,15 @@ class CliBook {
   bool CheckOutput(const std::string& target, bool in_place = false) {
     for (const auto& [input, is_book] : inputs_) {
       if (!SameFile(target, input) || (in_place && is_book)) continue;
-      err_ << "vantry-cli: " << target << " is " << (is_book ? "the book " : "the input ") << input
-           << " itself; nothing was written\n";
+      Say(err_) << target << " is " << (is_book ? "the book " : "the input ") << input
+                << " itself; nothing was written\n";
       return false;
     }
     // A book another Vantry has open is no place for an export either.
     long holder = 0;
     const bool own = in_place && !path_.empty() && SameFile(target, path_);
     if (!own && BookLock::HeldByAnother(target, &holder)) {
-      err_ << "vantry-cli: " << BookLock::InUseText(target, holder) << "; nothing was written\n";
+      Say(err_) << BookLock::InUseText(target, holder) << "; nothing was written\n";
       return false;
     }
     return true;
@@ -226,38 +270,43 @@ class CliBook {
     if (!CheckOutput(target, true)) return false;
     const bool own_file = !path_.empty() && SameFile(target, path_);
     if (own_file && partial_) {
-      err_ << "vantry-cli: " << path_ << " was not read completely, so it is not written over; "
-           << "give --out NEWBOOK to save what was read\n";
+      Say(err_) << path_ << " was not read completely, so it is not written over; "
+                << (rescue_.empty() ? "give --out NEWBOOK to save what was read" : rescue_) << '\n';
       return false;
     }
     if (!own_file || !book_lock_.held()) {
       if (!Lock(target, out_lock_)) return false;
     }
-    if (ChangedOnDisk(book, target)) {
-      err_ << "vantry-cli: " << target << " was changed by another program while this command ran; "
-           << "nothing was written\n";
+    if (ChangedOnDisk(book(), target)) {
+      Say(err_) << target << " was changed by another program while this command ran; "
+                << "nothing was written\n";
       return false;
     }
     if (!ReportCuts()) return false;
-    return SaveBook(book, target, nullptr, format);
+    return SaveBook(book(), target, nullptr, format);
   }
 
   // Reports the texts that had to be cut; false when that stops the write.
   bool ReportCuts() {
-    const auto& cuts = book.store.cuts();
+    CardStore& store = book().store;
+    const auto& cuts = store.cuts();
     if (cuts.empty()) return true;
     Reporter report(err_);
     for (const CardStore::TextCut& cut : cuts)
-      report.Say("texts cut", "card \"" + std::string(CutChars(EntryText(book.store, cut.card), 60)) + "\": " +
+      report.Tell("texts cut", "card \"" + std::string(CutChars(EntryText(store, cut.card), 60)) + "\": " +
                                   std::string(SlotLabel(cut.slot)) + " cut from " + std::to_string(cut.length) +
                                   " to " + std::to_string(CardStore::kMaxText) + " bytes");
     report.Flush();
-    book.store.ClearCuts();
+    store.ClearCuts();
     if (allow_truncate_) return true;
-    err_ << "vantry-cli: a card field holds at most " << CardStore::kMaxText
-         << " bytes; nothing was written (--allow-truncate writes the cut texts)\n";
+    Say(err_) << "a card field holds at most " << CardStore::kMaxText
+              << " bytes; nothing was written (--allow-truncate writes the cut texts)\n";
     return false;
   }
+
+  // How to keep what was read of a partly read book, when the command has
+  // no --out of its own.
+  void set_rescue(std::string rescue) { rescue_ = std::move(rescue); }
 
   // The exit status, made 1 when the book was read only in part.
   int Finish(int code) const { return partial_ && code == 0 ? 1 : code; }
@@ -275,22 +324,19 @@ class CliBook {
       case BookLock::Status::kBusy:
         break;
       case BookLock::Status::kFailed:
-        err_ << "vantry-cli: cannot lock " << error << "; nothing was written\n";
+        Say(err_) << "cannot lock " << error << "; nothing was written\n";
         return false;
     }
-    err_ << "vantry-cli: " << BookLock::InUseText(path, holder) << '\n';
+    Say(err_) << BookLock::InUseText(path, holder) << '\n';
     return false;
   }
 
   std::ostream& err_;
   ConsoleHost host_;
-
- public:
-  Book book;
-
- private:
+  BookSession session_;
   bool allow_truncate_;
   bool partial_ = false;
+  std::string rescue_;
   std::string path_;
   std::string tag_;
   std::vector<std::pair<std::string, bool>> inputs_;  // every file read; true for the book
@@ -305,6 +351,76 @@ struct Io {
   bool allow_truncate = false;
 };
 
+// ---- the book a command reads, or reads, changes and writes ----
+
+// Opens BOOK for a command that only reads it (it takes no lock); the exit
+// status is what `run` returns, made 1 when BOOK was read only in part.
+int ReadBook(const std::string& path, Io& io, const std::function<int(CliBook&)>& run) {
+  CliBook cli(io.err, io.allow_truncate);
+  if (!cli.Open(path, false)) return 1;
+  return cli.Finish(run(cli));
+}
+
+// What a command that changes a book works on.
+struct BookChange {
+  std::string book;
+  std::string input;  // the file read into the book; empty when there is none
+  std::string out;    // where the book goes: BOOK itself or --out NEWBOOK
+  // A file to be imported is found readable before BOOK is locked; a sibling
+  // book is not, as its own load names what is wrong with it.
+  bool check_input = true;
+  bool writes = true;  // false when the book is only shown (a dry run, a layout)
+  std::string rescue;  // how to keep a partly read BOOK, for a command without --out
+};
+
+// What a command's own work on the book decided.
+struct Outcome {
+  int code = 0;      // the exit status once the book is written (or stays as it is)
+  bool save = true;  // false: nothing is written
+  std::function<void()> said;  // what is said once the book was written
+};
+
+Outcome Saved(int code, std::function<void()> said = {}) { return {code, true, std::move(said)}; }
+Outcome Unsaved(int code) { return {code, false, {}}; }
+
+// True when OUT is BOOK itself: the command writes its book back.
+bool InPlace(const std::string& out, const std::string& book) { return out == book || SameFile(out, book); }
+
+// Opens the book (locked when it is written back), makes sure the output
+// may be written, runs the command's own work and writes the book: what
+// every command that changes a book does around that work.
+int ChangeBook(const BookChange& change, Io& io, const std::function<Outcome(CliBook&)>& run) {
+  if (!change.input.empty() && change.check_input && !Readable(change.input, io.err)) return 1;
+  CliBook cli(io.err, io.allow_truncate);
+  cli.set_rescue(change.rescue);
+  if (!change.input.empty()) cli.AddInput(change.input);
+  if (!cli.Open(change.book, change.writes && InPlace(change.out, change.book))) return 1;
+  if (change.writes && !cli.CheckOutput(change.out, true)) return 1;
+  const Outcome outcome = run(cli);
+  if (outcome.save) {
+    if (!cli.Save(change.out)) return 1;
+    if (outcome.said) outcome.said();
+  }
+  return cli.Finish(outcome.code);
+}
+
+// "BOOK FILE [--out NEWBOOK]": the book, the file read into it and where the
+// book goes; false (after saying why) for any other argument.
+bool ParseChange(const std::vector<std::string>& args, BookChange& change, std::ostream& err) {
+  change.book = args[1];
+  change.input = args[2];
+  change.out = args[1];
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    if (args[i] == "--out" && i + 1 < args.size()) {
+      change.out = args[++i];
+    } else {
+      Unexpected(err, args[0], args[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
 // Takes "--encoding NAME" out of `args`; false (after saying why) for a name
 // it does not know or a missing one.
 bool TakeEncoding(std::vector<std::string>& args, std::optional<TextEncoding>& encoding, std::ostream& err) {
@@ -312,80 +428,13 @@ bool TakeEncoding(std::vector<std::string>& args, std::optional<TextEncoding>& e
     if (args[i] != "--encoding") continue;
     encoding = i + 1 < args.size() ? TextEncodingByName(args[i + 1]) : std::nullopt;
     if (!encoding) {
-      err << "vantry-cli: " << args[0] << ": --encoding takes utf-8 or cp1252\n";
+      Say(err) << args[0] << ": --encoding takes utf-8 or cp1252\n";
       return false;
     }
     args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
     return true;
   }
   return true;
-}
-
-int Dump(const std::string& path, Io& io) {
-  CliBook cli(io.err, io.allow_truncate);
-  if (!cli.Open(path, false)) return 1;
-  WriteBookJson(cli.book, cli.tag(), io.out);
-  io.out << '\n';
-  return cli.Finish(0);
-}
-
-int Convert(std::vector<std::string> args, Io& io) {
-  BookFormat format = BookFormat::kAuto;
-  bool allow_loss = false;
-  for (std::size_t i = 3; i < args.size(); ++i) {
-    if (args[i] == "--allow-loss") {
-      allow_loss = true;
-    } else if (args[i] == "--format" && i + 1 < args.size() && (args[i + 1] == "V001" || args[i + 1] == "auto")) {
-      format = args[++i] == "V001" ? BookFormat::kLegacy : BookFormat::kAuto;
-    } else {
-      io.err << "vantry-cli: convert: unexpected '" << args[i] << "'; see vantry-cli --help\n";
-      return 2;
-    }
-  }
-  if (args.size() < 3) {
-    io.err << "vantry-cli: convert takes 2 files; see vantry-cli --help\n";
-    return 2;
-  }
-  CliBook cli(io.err, io.allow_truncate);
-  if (!cli.Open(args[1], false)) return 1;
-  if (!cli.CheckOutput(args[2])) return 1;
-  if (format == BookFormat::kLegacy) {
-    std::size_t replaced = 0;
-    SerializeBook(cli.book, nullptr, format, &replaced);
-    if (replaced > 0) {
-      io.err << replaced << (replaced == 1 ? " character" : " characters")
-             << " cannot be held by the V001 format and " << (allow_loss ? "were" : "would be")
-             << " written as \"?\"\n";
-      if (!allow_loss) {
-        io.err << "vantry-cli: nothing was written (--allow-loss writes them as \"?\")\n";
-        return 1;
-      }
-    }
-  }
-  return cli.Finish(cli.Save(args[2], format) ? 0 : 1);
-}
-
-int Build(const std::string& json_path, const std::string& out_path, Io& io) {
-  CliBook cli(io.err, io.allow_truncate);
-  cli.AddInput(json_path);
-  if (!cli.CheckOutput(out_path)) return 1;
-  std::string read_error;
-  const auto text = ReadWholeFile(json_path, &read_error);
-  if (!text) {
-    io.err << "vantry-cli: cannot read " << read_error << '\n';
-    return 1;
-  }
-  const nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
-  if (json.is_discarded()) {
-    io.err << "vantry-cli: " << json_path << " is not valid JSON\n";
-    return 1;
-  }
-  std::string error;
-  if (!BookFromJson(cli.book, json, error)) {
-    io.err << "vantry-cli: " << json_path << ":\n" << error;
-    return 1;
-  }
-  return cli.Save(out_path) ? 0 : 1;
 }
 
 std::string Lower(std::string_view s) {
@@ -401,11 +450,71 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-int Find(const std::vector<std::string>& args, Io& io) {
-  std::ostream& out = io.out;
-  std::ostream& err = io.err;
-  std::string text, fields, mode = "contains", flags, method;
-  bool have_text = false, have_flags = false, match_case = false, reverse = false;
+// The items of a comma-separated list, each without the blanks around it;
+// nothing for an empty list, and an empty item between two commas.
+std::vector<std::string> CommaList(std::string_view list) {
+  std::vector<std::string> items;
+  if (list.empty()) return items;
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    items.emplace_back(Trim(list.substr(0, comma)));
+    if (comma == std::string_view::npos) return items;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+// ---- the commands that read a book ----
+
+int Dump(std::vector<std::string> args, Io& io) {
+  return ReadBook(args[1], io, [&](CliBook& cli) {
+    WriteBookJson(cli.book(), cli.tag(), io.out);
+    io.out << '\n';
+    return 0;
+  });
+}
+
+int Convert(std::vector<std::string> args, Io& io) {
+  BookFormat format = BookFormat::kAuto;
+  bool allow_loss = false;
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    if (args[i] == "--allow-loss") {
+      allow_loss = true;
+    } else if (args[i] == "--format" && i + 1 < args.size() && (args[i + 1] == "V001" || args[i + 1] == "auto")) {
+      format = args[++i] == "V001" ? BookFormat::kLegacy : BookFormat::kAuto;
+    } else {
+      return Unexpected(io.err, "convert", args[i]);
+    }
+  }
+  return ReadBook(args[1], io, [&](CliBook& cli) {
+    if (!cli.CheckOutput(args[2])) return 1;
+    if (format == BookFormat::kLegacy) {
+      std::size_t replaced = 0;
+      SerializeBook(cli.book(), nullptr, format, &replaced);
+      if (replaced > 0) {
+        io.err << Count(replaced, "character", "characters") << " cannot be held by the V001 format and "
+               << (allow_loss ? "were" : "would be") << " written as \"?\"\n";
+        if (!allow_loss) {
+          Say(io.err) << "nothing was written (--allow-loss writes them as \"?\")\n";
+          return 1;
+        }
+      }
+    }
+    return cli.Save(args[2], format) ? 0 : 1;
+  });
+}
+
+// The search a find command line describes; false (after saying why, exit
+// status 2) when it describes none.
+struct FindRequest {
+  bool text = false;  // a text search; else a flags search
+  FindQuery query;
+  std::string flags, method;
+  bool reverse = false;
+};
+
+bool ParseFind(const std::vector<std::string>& args, FindRequest& find, std::ostream& err) {
+  std::string text, fields, mode = "contains";
+  bool have_text = false, have_flags = false, match_case = false;
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& into) {
@@ -417,172 +526,183 @@ int Find(const std::vector<std::string>& args, Io& io) {
     if (a == "--text") ok = value(text), have_text = true;
     else if (a == "--fields") ok = value(fields);
     else if (a == "--mode") ok = value(mode);
-    else if (a == "--flags") ok = value(flags), have_flags = true;
-    else if (a == "--method") ok = value(method);
+    else if (a == "--flags") ok = value(find.flags), have_flags = true;
+    else if (a == "--method") ok = value(find.method);
     else if (a == "--match-case") match_case = true;
-    else if (a == "--not") reverse = true;
+    else if (a == "--not") find.reverse = true;
     else ok = false;
     if (!ok) {
-      err << "vantry-cli: find: unexpected '" << a << "'; see vantry-cli --help\n";
-      return 2;
+      Unexpected(err, "find", a);
+      return false;
     }
   }
   if (have_text == have_flags) {
-    err << "vantry-cli: find needs either --text or --flags\n";
-    return 2;
+    Say(err) << "find needs either --text or --flags\n";
+    return false;
   }
-  FindQuery query;
-  if (have_text) {
-    if (text.empty()) {
-      err << "vantry-cli: find: the search text is empty\n";
-      return 2;
-    }
-    const std::string lowered = Lower(fields);
-    std::size_t start = 0;
-    while (start <= lowered.size() && !lowered.empty()) {
-      const std::size_t comma = lowered.find(',', start);
-      const std::string_view name = Trim(std::string_view(lowered).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-      if (name == "all") {
-        for (const FindFieldInfo& f : kFindFields) query.fields.insert(f.field);
-      } else if (const std::optional<FindField> field = FindFieldNamed(name)) {
-        query.fields.insert(*field);
-      } else {
-        err << "vantry-cli: find: unknown field '" << name << "'\n";
-        return 2;
-      }
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
-    if (query.fields.empty()) {
-      err << "vantry-cli: find: name the fields to search with --fields\n";
-      return 2;
-    }
-    query.match_case = match_case;
-    const std::map<std::string, FindMode> modes = {{"contains", kContains}, {"starts", kStartsWith}, {"ends", kEndsWith}, {"equals", kEquals}};
-    auto m = modes.find(mode);
-    if (m == modes.end()) {
-      err << "vantry-cli: find: --mode is contains, starts, ends or equals\n";
-      return 2;
-    }
-    query.mode = m->second;
-    query.text = CutChars(text, 24);
-  } else if (method != "and" && method != "or" && method != "seq") {
-    err << "vantry-cli: find: --method is and, or or seq\n";
-    return 2;
+  find.text = have_text;
+  if (!have_text) {
+    if (find.method == "and" || find.method == "or" || find.method == "seq") return true;
+    Say(err) << "find: --method is and, or or seq\n";
+    return false;
   }
-
-  CliBook cli(err, io.allow_truncate);
-  if (!cli.Open(args[1], false)) return 1;
-  Book& book = cli.book;
-  if (have_text) {
-    RunFind(book.store, query);
-  } else {
-    const std::string chars(CutChars(flags, 19));
-    if (!chars.empty()) {
-      if (method == "and") SelectFlagsAll(book.store, chars, reverse);
-      else if (method == "or") SelectFlagsAny(book.store, chars, reverse);
-      else SelectFlagsSequence(book.store, chars, reverse);
+  FindQuery& query = find.query;
+  if (text.empty()) {
+    Say(err) << "find: the search text is empty\n";
+    return false;
+  }
+  for (const std::string& name : CommaList(Lower(fields))) {
+    if (name == "all") {
+      for (const FindFieldInfo& f : kFindFields) query.fields.insert(f.field);
+    } else if (const std::optional<FindField> field = FindFieldNamed(name)) {
+      query.fields.insert(*field);
+    } else {
+      Say(err) << "find: unknown field '" << name << "'\n";
+      return false;
     }
   }
-  int shown = 0;
-  for (CardRef c = book.store.First(); c != kNoCard; c = book.store.Next(c)) {
-    if (!IsVisible(book.store.Card(c))) continue;
-    out << EntryText(book.store, c) << '\n';
-    ++shown;
+  if (query.fields.empty()) {
+    Say(err) << "find: name the fields to search with --fields\n";
+    return false;
   }
-  if (shown == 0) err << "No Records Found\n";
-  return cli.Finish(shown ? 0 : 1);
+  query.match_case = match_case;
+  const std::map<std::string, FindMode> modes = {{"contains", kContains}, {"starts", kStartsWith}, {"ends", kEndsWith}, {"equals", kEquals}};
+  auto m = modes.find(mode);
+  if (m == modes.end()) {
+    Say(err) << "find: --mode is contains, starts, ends or equals\n";
+    return false;
+  }
+  query.mode = m->second;
+  query.text = CutChars(text, 24);
+  return true;
 }
 
-int Html(const std::vector<std::string>& args, Io& io) {
-  std::ostream& err = io.err;
-  std::string style, dir, key;
-  bool have_key = false;
-  for (std::size_t i = 2; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (a == "--style" && has_value) style = args[++i];
-    else if (a == "--out" && has_value) dir = args[++i];
-    else if (a == "--card" && has_value) key = args[++i], have_key = true;
-    else {
-      err << "vantry-cli: html: unexpected '" << a << "'; see vantry-cli --help\n";
-      return 2;
-    }
-  }
-  if (dir.empty() || (style != "card" && style != "row" && style != "col" && style != "simple")) {
-    err << "vantry-cli: html needs --style card|row|col|simple and --out DIR\n";
-    return 2;
-  }
-  CliBook cli(err, io.allow_truncate);
-  if (!cli.Open(args[1], false)) return 1;
-  Book& book = cli.book;
-  const CardStore& store = book.store;
-  const CardRef first = store.FirstVisibleFrom(store.First());
-  if (first == kNoCard) {
-    err << "vantry-cli: html: the book has no card to write\n";
-    return 1;
-  }
-  std::error_code ec;
-  if (style == "card") {
-    CardRef card = first;
-    if (have_key) {
-      const std::string& wanted = key;
-      card = kNoCard;
-      for (CardRef c = store.First(); c != kNoCard && card == kNoCard; c = store.Next(c))
-        if (IsVisible(store.Card(c)) && store.Text(c, kCardKey) == wanted) card = c;
-      if (card == kNoCard) {
-        err << "vantry-cli: html: no card has the key " << key << "\n";
-        return 1;
+int Find(std::vector<std::string> args, Io& io) {
+  FindRequest find;
+  if (!ParseFind(args, find, io.err)) return 2;
+  return ReadBook(args[1], io, [&](CliBook& cli) {
+    CardStore& store = cli.book().store;
+    if (find.text) {
+      RunFind(store, find.query);
+    } else {
+      const std::string chars(CutChars(find.flags, 19));
+      if (!chars.empty()) {
+        if (find.method == "and") SelectFlagsAll(store, chars, find.reverse);
+        else if (find.method == "or") SelectFlagsAny(store, chars, find.reverse);
+        else SelectFlagsSequence(store, chars, find.reverse);
       }
     }
-    const std::string path = (std::filesystem::path(dir) / PageFileName(store, card)).string();
-    if (!cli.CheckOutput(path)) return 1;
-    std::filesystem::create_directories(dir, ec);
-    if (!WriteCardPage(path, store, card, kInitialRecordBody)) {
-      err << "vantry-cli: cannot write " << path << "\n";
+    int shown = 0;
+    for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+      if (!IsVisible(store.Card(c))) continue;
+      io.out << EntryText(store, c) << '\n';
+      ++shown;
+    }
+    if (shown == 0) io.err << "No Records Found\n";
+    return shown ? 0 : 1;
+  });
+}
+
+// One card's page: the card whose card key is `key`, or the first.
+int WriteHtmlCard(CliBook& cli, const std::string& dir, const std::optional<std::string>& key, Io& io) {
+  const CardStore& store = cli.book().store;
+  CardRef card = store.FirstVisibleFrom(store.First());
+  if (key) {
+    card = kNoCard;
+    for (CardRef c = store.First(); c != kNoCard && card == kNoCard; c = store.Next(c))
+      if (IsVisible(store.Card(c)) && store.Text(c, kCardKey) == *key) card = c;
+    if (card == kNoCard) {
+      Say(io.err) << "html: no card has the key " << *key << "\n";
       return 1;
     }
-    io.out << path << '\n';
-    return cli.Finish(0);
   }
-  const SiteStyle site = style == "row" ? SiteStyle::kRow : style == "col" ? SiteStyle::kColumn : SiteStyle::kSimple;
+  const std::string path = (std::filesystem::path(dir) / PageFileName(store, card)).string();
+  if (!cli.CheckOutput(path)) return 1;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!WriteCardPage(path, store, card, kInitialRecordBody)) {
+    Say(io.err) << "cannot write " << path << "\n";
+    return 1;
+  }
+  io.out << path << '\n';
+  return 0;
+}
+
+// The frame-row, frame-column or simple site, every file checked before the
+// first is written.
+int WriteHtmlSite(CliBook& cli, const std::string& dir, SiteStyle site, Io& io) {
+  Book& book = cli.book();
   const BookSettings& s = book.settings;
   const std::string record_body(site == SiteStyle::kRow      ? s.row_record_body
                                 : site == SiteStyle::kColumn ? s.col_record_body
                                                              : s.simple_record_body);
   const std::string main_path = (std::filesystem::path(dir) / std::string(SiteMainFile(site))).string();
-  // Every file of the site is checked before the first is written.
   for (const std::string& file : SiteFiles(book, site, main_path))
     if (!cli.CheckOutput(file)) return 1;
+  std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   const SiteResult result = WriteSite(book, site, main_path, record_body);
   for (const std::string& role : result.unsafe_bodies)
-    err << "vantry-cli: the body tag of the " << role
-        << " holds more than a plain BODY tag; the pages were written with <body> instead\n";
-  Reporter report(err);
-  for (const std::string& f : result.failed) report.Say("files that could not be written", "cannot write " + f);
+    Say(io.err) << "the body tag of the " << role
+                << " holds more than a plain BODY tag; the pages were written with <body> instead\n";
+  Reporter report(io.err);
+  for (const std::string& f : result.failed) report.Tell("files that could not be written", "cannot write " + f);
   report.Flush();
   if (!result.failed.empty()) return 1;
   io.out << main_path << '\n';
-  return cli.Finish(0);
+  return 0;
 }
 
-// True when OUT is BOOK itself: the command writes its book back.
-bool InPlace(const std::string& out, const std::string& book) { return out == book || SameFile(out, book); }
-
-// "--out NEWBOOK" among the arguments after the two operands, or BOOK itself.
-bool OutputPath(const std::vector<std::string>& args, std::string& out, std::ostream& err) {
-  out = args[1];
-  for (std::size_t i = 3; i < args.size(); ++i) {
-    if (args[i] == "--out" && i + 1 < args.size()) {
-      out = args[++i];
-    } else {
-      err << "vantry-cli: " << args[0] << ": unexpected '" << args[i] << "'; see vantry-cli --help\n";
-      return false;
-    }
+int Html(std::vector<std::string> args, Io& io) {
+  std::string style, dir;
+  std::optional<std::string> key;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--style" && has_value) style = args[++i];
+    else if (a == "--out" && has_value) dir = args[++i];
+    else if (a == "--card" && has_value) key = args[++i];
+    else return Unexpected(io.err, "html", a);
   }
-  return true;
+  if (dir.empty() || (style != "card" && style != "row" && style != "col" && style != "simple")) {
+    Say(io.err) << "html needs --style card|row|col|simple and --out DIR\n";
+    return 2;
+  }
+  return ReadBook(args[1], io, [&](CliBook& cli) {
+    const CardStore& store = cli.book().store;
+    if (store.FirstVisibleFrom(store.First()) == kNoCard) {
+      Say(io.err) << "html: the book has no card to write\n";
+      return 1;
+    }
+    if (style == "card") return WriteHtmlCard(cli, dir, key, io);
+    return WriteHtmlSite(cli, dir, style == "row" ? SiteStyle::kRow : style == "col" ? SiteStyle::kColumn : SiteStyle::kSimple, io);
+  });
 }
+
+int Export(std::vector<std::string> args, Io& io) {
+  std::optional<TextEncoding> encoding;
+  if (!TakeEncoding(args, encoding, io.err)) return 2;
+  if (args.size() != 3) return WrongArguments(io.err, "export takes a book and a file");
+  return ReadBook(args[1], io, [&](CliBook& cli) {
+    if (!cli.CheckOutput(args[2])) return 1;
+    return WriteTextExport(cli.book(), args[2], encoding.value_or(TextEncoding::kCp1252)) ? 0 : 1;
+  });
+}
+
+int VCardExport(std::vector<std::string> args, Io& io) {
+  return ReadBook(args[1], io, [&](CliBook& cli) {
+    if (!cli.CheckOutput(args[2])) return 1;
+    const VCardResult result = WriteVCardFile(cli.book(), args[2]);
+    if (!result.error.empty()) {
+      Say(io.err) << result.error << '\n';
+      return 1;
+    }
+    io.err << Count(result.cards, "card", "cards") << " written\n";
+    return 0;
+  });
+}
+
+// ---- the commands that change a book ----
 
 // What the text imports say of bytes that were no UTF-8, read as U+FFFD.
 void SayNotUtf8(std::ostream& err, std::size_t not_utf8, const std::string& file) {
@@ -594,29 +714,27 @@ void SayNotUtf8(std::ostream& err, std::size_t not_utf8, const std::string& file
 // What the CSV and vCard imports say of cards named by organisation or e-mail.
 void SayNamedFromOther(std::ostream& err, int named_from_other) {
   if (named_from_other)
-    err << named_from_other << (named_from_other == 1 ? " card" : " cards")
+    err << Count(named_from_other, "card", "cards")
         << " had no name and are named by their organisation or e-mail address\n";
 }
 
 int Import(std::vector<std::string> args, Io& io) {
   std::optional<TextEncoding> encoding;
-  if (!TakeEncoding(args, encoding, io.err)) return 2;
-  std::string out;
-  if (!OutputPath(args, out, io.err)) return 2;
-  if (!Readable(args[2], io.err)) return 1;
-  CliBook cli(io.err, io.allow_truncate);
-  cli.AddInput(args[2]);
-  if (!cli.Open(args[1], InPlace(out, args[1]))) return 1;
-  if (!cli.CheckOutput(out, true)) return 1;
-  const ImportResult result = ImportTextFile(cli.book, args[2], {}, encoding.value_or(TextEncoding::kGuess));
-  if (result.stop == ImportStop::kCannotOpen) {
-    io.err << "vantry-cli: cannot read " << args[2] << '\n';
-    return 1;
-  }
-  if (!cli.Save(out)) return 1;
-  io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " imported\n";
-  SayNotUtf8(io.err, result.not_utf8, args[2]);
-  return cli.Finish(result.stop == ImportStop::kEnd ? 0 : 1);
+  BookChange change;
+  if (!TakeEncoding(args, encoding, io.err) || !ParseChange(args, change, io.err)) return 2;
+  return ChangeBook(change, io, [&](CliBook& cli) {
+    const ImportResult result = cli.Step("Import", [&](Book& book) {
+      return ImportTextFile(book, change.input, {}, encoding.value_or(TextEncoding::kGuess));
+    });
+    if (result.stop == ImportStop::kCannotOpen) {
+      Say(io.err) << "cannot read " << change.input << '\n';
+      return Unsaved(1);
+    }
+    return Saved(result.stop == ImportStop::kEnd ? 0 : 1, [&io, result, file = change.input] {
+      io.err << Count(result.cards, "card", "cards") << " imported\n";
+      SayNotUtf8(io.err, result.not_utf8, file);
+    });
+  });
 }
 
 // "Name=Field,Other=Field" into pairs; false for an entry without "=".
@@ -657,7 +775,36 @@ void WriteCsvDryRun(const CsvResult& r, std::ostream& out) {
     preview.push_back(std::move(fields));
   }
   if (!r.error.empty()) j["error"] = r.error;
-  out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  out << JsonText(j) << '\n';
+}
+
+// What a CSV import that was written says of what it read.
+void SayCsvImport(const CsvResult& result, const std::string& file, std::ostream& err) {
+  err << Count(result.cards, "card", "cards") << " imported from " << Count(result.rows, "row", "rows") << '\n';
+  if (result.preamble) err << Count(result.preamble, "record", "records") << " above the header row were passed over\n";
+  if (!result.skipped_lines.empty()) {
+    err << Count(result.skipped_lines.size(), "row", "rows")
+        << " with no name, organisation or e-mail address made no card; line";
+    if (result.skipped_lines.size() > 1) err << 's';
+    for (std::size_t i = 0; i < result.skipped_lines.size() && i < 20; ++i)
+      err << (i ? ", " : " ") << result.skipped_lines[i];
+    err << (result.skipped_lines.size() > 20 ? " ...\n" : "\n");
+  }
+  SayNamedFromOther(err, result.named_from_other);
+  if (result.note_values)
+    err << result.note_values
+        << (result.note_values == 1 ? " value with no field of its own went into a note as a labelled line\n"
+                                    : " values with no field of their own went into notes as labelled lines\n");
+  SayNotUtf8(err, result.not_utf8, file);
+  if (result.cp1252_bytes)
+    err << result.cp1252_bytes << " bytes of " << file
+        << " are not UTF-8 and were read as Windows-1252 (--encoding says how to read the whole file)\n";
+  if (result.beyond_note)
+    err << result.beyond_note << " values were left out: their card's note was full long before them\n";
+  if (result.unclosed_quotes)
+    err << Count(result.unclosed_quotes, "quote was", "quotes were")
+        << " never closed; the field was read as it stands, up to the next delimiter\n";
+  if (!result.error.empty()) Say(err) << result.error << '\n';
 }
 
 int ImportCsvCommand(std::vector<std::string> args, Io& io) {
@@ -679,12 +826,12 @@ int ImportCsvCommand(std::vector<std::string> args, Io& io) {
       else if (d == "," || d == ";" || d == "|" || d == "comma" || d == "semicolon")
         options.delimiter = d == "comma" ? ',' : d == "semicolon" ? ';' : d[0];
       else {
-        io.err << "vantry-cli: import-csv: --delimiter takes , ; | or tab\n";
+        Say(io.err) << "import-csv: --delimiter takes , ; | or tab\n";
         return 2;
       }
     } else if (a == "--map" && i + 1 < args.size()) {
       if (!ParseCsvMap(args[++i], options.map)) {
-        io.err << "vantry-cli: import-csv: --map takes \"Column Name=Field,...\"\n";
+        Say(io.err) << "import-csv: --map takes \"Column Name=Field,...\"\n";
         return 2;
       }
     } else {
@@ -693,86 +840,39 @@ int ImportCsvCommand(std::vector<std::string> args, Io& io) {
   }
   for (const auto& [column, field] : options.map) {
     CsvColumn probe;
-    if (!SetCsvTarget(probe, field)) {
-      io.err << "vantry-cli: import-csv: '" << field << "' is no field a column can fill; see vantry-cli --help\n";
-      return 2;
-    }
+    if (!SetCsvTarget(probe, field))
+      return WrongArguments(io.err, "import-csv: '" + field + "' is no field a column can fill");
   }
-  std::string out;
-  if (!OutputPath(rest, out, io.err)) return 2;
-  if (!Readable(args[2], io.err)) return 1;
-  CliBook cli(io.err, io.allow_truncate);
-  cli.AddInput(args[2]);
-  if (!cli.Open(args[1], !dry_run && InPlace(out, args[1]))) return 1;
-  if (!dry_run && !cli.CheckOutput(out, true)) return 1;
+  BookChange change;
+  if (!ParseChange(rest, change, io.err)) return 2;
+  change.writes = !dry_run;
   options.preview_rows = dry_run ? 5 : 0;
-  const CsvResult result = ImportCsvFile(cli.book, args[2], options);
-  if (dry_run) {
-    WriteCsvDryRun(result, io.out);
-    return cli.Finish(result.error.empty() ? 0 : 1);
-  }
-  if (result.rows == 0 && !result.error.empty()) {
-    io.err << "vantry-cli: " << args[2] << ": " << result.error << '\n';
-    return 1;
-  }
-  if (!cli.Save(out)) return 1;
-  io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " imported from " << result.rows
-         << (result.rows == 1 ? " row\n" : " rows\n");
-  if (result.preamble)
-    io.err << result.preamble << (result.preamble == 1 ? " record" : " records")
-           << " above the header row were passed over\n";
-  if (!result.skipped_lines.empty()) {
-    io.err << result.skipped_lines.size() << (result.skipped_lines.size() == 1 ? " row" : " rows")
-           << " with no name, organisation or e-mail address made no card; line";
-    if (result.skipped_lines.size() > 1) io.err << 's';
-    for (std::size_t i = 0; i < result.skipped_lines.size() && i < 20; ++i)
-      io.err << (i ? ", " : " ") << result.skipped_lines[i];
-    io.err << (result.skipped_lines.size() > 20 ? " ...\n" : "\n");
-  }
-  SayNamedFromOther(io.err, result.named_from_other);
-  if (result.note_values)
-    io.err << result.note_values
-           << (result.note_values == 1 ? " value with no field of its own went into a note as a labelled line\n"
-                                       : " values with no field of their own went into notes as labelled lines\n");
-  SayNotUtf8(io.err, result.not_utf8, args[2]);
-  if (result.cp1252_bytes)
-    io.err << result.cp1252_bytes << " bytes of " << args[2]
-           << " are not UTF-8 and were read as Windows-1252 (--encoding says how to read the whole file)\n";
-  if (result.beyond_note)
-    io.err << result.beyond_note << " values were left out: their card's note was full long before them\n";
-  if (result.unclosed_quotes)
-    io.err << result.unclosed_quotes << (result.unclosed_quotes == 1 ? " quote was" : " quotes were")
-           << " never closed; the field was read as it stands, up to the next delimiter\n";
-  if (!result.error.empty()) io.err << "vantry-cli: " << result.error << '\n';
-  return cli.Finish(result.error.empty() ? 0 : 1);
+  return ChangeBook(change, io, [&](CliBook& cli) {
+    CsvResult result = cli.Step("Import", [&](Book& book) { return ImportCsvFile(book, change.input, options); });
+    if (dry_run) {
+      WriteCsvDryRun(result, io.out);
+      return Unsaved(result.error.empty() ? 0 : 1);
+    }
+    if (result.rows == 0 && !result.error.empty()) {
+      Say(io.err) << change.input << ": " << result.error << '\n';
+      return Unsaved(1);
+    }
+    const int code = result.error.empty() ? 0 : 1;
+    return Saved(code, [&io, result = std::move(result), file = change.input] { SayCsvImport(result, file, io.err); });
+  });
 }
 
-int Export(std::vector<std::string> args, Io& io) {
-  std::optional<TextEncoding> encoding;
-  if (!TakeEncoding(args, encoding, io.err)) return 2;
-  if (args.size() != 3) {
-    io.err << "vantry-cli: export takes a book and a file; see vantry-cli --help\n";
-    return 2;
-  }
-  CliBook cli(io.err, io.allow_truncate);
-  if (!cli.Open(args[1], false) || !cli.CheckOutput(args[2])) return 1;
-  return cli.Finish(WriteTextExport(cli.book, args[2], encoding.value_or(TextEncoding::kCp1252)) ? 0 : 1);
-}
-
-int Merge(const std::vector<std::string>& args, Io& io) {
-  std::string out;
-  if (!OutputPath(args, out, io.err)) return 2;
-  CliBook cli(io.err, io.allow_truncate);
-  cli.AddInput(args[2]);
-  if (!cli.Open(args[1], InPlace(out, args[1]))) return 1;
-  if (!cli.CheckOutput(out, true)) return 1;
-  const LoadResult merged = LoadBook(cli.book, args[2], true, true);
-  if (!cli.Loaded(merged, args[2])) return 1;
-  if (!merged.Complete())
-    io.err << "vantry-cli: " << args[2] << " was not read completely: " << merged.cards_read
-           << (merged.cards_read == 1 ? " card was" : " cards were") << " merged\n";
-  if (!cli.Save(out)) return 1;
-  return cli.Finish(merged.Complete() ? 0 : 1);
+int Merge(std::vector<std::string> args, Io& io) {
+  BookChange change;
+  if (!ParseChange(args, change, io.err)) return 2;
+  change.check_input = false;
+  return ChangeBook(change, io, [&](CliBook& cli) {
+    const LoadResult merged = cli.session().Merge(change.input);
+    if (!cli.Loaded(merged, change.input)) return Unsaved(1);
+    if (!merged.Complete())
+      SayPartlyRead(io.err, change.input, merged.cards_read, "merged");
+    return Saved(merged.Complete() ? 0 : 1);
+  });
 }
 
 void PrintMapping(const ColumnConfig& c, std::ostream& out) {
@@ -789,121 +889,148 @@ void PrintMapping(const ColumnConfig& c, std::ostream& out) {
   out << '\n';
 }
 
-int Mapping(const std::vector<std::string>& args, Io& io) {
-  std::ostream& out = io.out;
-  std::ostream& err = io.err;
-  bool exported = false, changed = false;
+// What a mapping command line asks of the import or export layout.
+struct LayoutEdit {
+  bool exported = false;
+  bool changed = false;
   std::string set, separator, delimiter, addressing;
+};
+
+bool ParseLayoutEdit(const std::vector<std::string>& args, LayoutEdit& edit, std::ostream& err) {
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--import" || a == "--export") exported = a == "--export";
-    else if (a == "--set" && i + 1 < args.size()) set = args[++i], changed = true;
-    else if (a == "--tab" || a == "--comma" || a == "--quoted") delimiter = a, changed = true;
-    else if (a == "--separator" && i + 1 < args.size()) delimiter = a, separator = args[++i], changed = true;
-    else if (a == "--usa" || a == "--international") addressing = a, changed = true;
+    if (a == "--import" || a == "--export") edit.exported = a == "--export";
+    else if (a == "--set" && i + 1 < args.size()) edit.set = args[++i], edit.changed = true;
+    else if (a == "--tab" || a == "--comma" || a == "--quoted") edit.delimiter = a, edit.changed = true;
+    else if (a == "--separator" && i + 1 < args.size()) edit.delimiter = a, edit.separator = args[++i], edit.changed = true;
+    else if (a == "--usa" || a == "--international") edit.addressing = a, edit.changed = true;
     else {
-      err << "vantry-cli: mapping: unexpected '" << a << "'; see vantry-cli --help\n";
-      return 2;
+      Unexpected(err, "mapping", a);
+      return false;
     }
   }
-  CliBook cli(err, io.allow_truncate);
-  if (!cli.Open(args[1], changed)) return 1;
-  Book& book = cli.book;
-  ColumnConfig& c = exported ? book.settings.export_config : book.settings.import_config;
-  if (!addressing.empty()) Relabel(c, addressing == "--usa");
-  if (!delimiter.empty()) {
-    c.tab = delimiter == "--tab";
-    c.comma = delimiter == "--comma";
-    c.quoted = delimiter == "--quoted";
-    const std::string text = c.tab ? "\t" : c.comma ? "," : c.quoted ? "\"\"" : separator;
-    if (text.empty() || !SetFixedValue(c.separator, text)) {
-      err << "vantry-cli: mapping: a separator is one or two characters of Windows-1252\n";
-      return 2;
-    }
-  }
-  if (!set.empty()) {
-    ClearAllFields(c);
-    if (!c.usa) {  // the pool offers the International labels again
-      c.usa = 1;
-      Relabel(c, false);
-    }
-    std::size_t column = 0, start = 0;
-    while (start <= set.size()) {
-      const std::size_t comma = set.find(',', start);
-      const std::string name(Trim(std::string_view(set).substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-      if (column >= kColumnCount) {
-        err << "vantry-cli: mapping: at most 50 columns\n";
-        return 2;
-      }
-      if (Lower(name) != "skip" && !name.empty()) {
-        bool placed = false;
-        for (int r = 0; r < kFieldTableRows && !placed; ++r) {
-          Label& pool = c.pool[static_cast<std::size_t>(r)];
-          if (IsHiddenFieldRow(r) || pool == kNoLabel || LabelText(pool) != name) continue;
-          c.columns[column] = pool;
-          pool = kNoLabel;
-          placed = true;
-        }
-        if (!placed) {
-          err << "vantry-cli: mapping: '" << name << "' is no field of this layout, or is used twice\n";
-          return 2;
-        }
-      }
-      ++column;
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
-  }
-  BuildSlotMap(c);
-  PrintMapping(c, out);
-  if (changed && !cli.Save(args[1])) return 1;
-  return cli.Finish(0);
+  return true;
 }
 
-int VCardImport(const std::vector<std::string>& args, Io& io) {
+// Makes the edit in `c`; false (after saying why) when the layout cannot
+// be as asked.
+bool EditLayout(ColumnConfig& c, const LayoutEdit& edit, std::ostream& err) {
+  if (!edit.addressing.empty()) Relabel(c, edit.addressing == "--usa");
+  if (!edit.delimiter.empty()) {
+    c.tab = edit.delimiter == "--tab";
+    c.comma = edit.delimiter == "--comma";
+    c.quoted = edit.delimiter == "--quoted";
+    const std::string text = c.tab ? "\t" : c.comma ? "," : c.quoted ? "\"\"" : edit.separator;
+    if (text.empty() || !SetFixedValue(c.separator, text)) {
+      Say(err) << "mapping: a separator is one or two characters of Windows-1252\n";
+      return false;
+    }
+  }
+  if (edit.set.empty()) return true;
+  ClearAllFields(c);
+  if (!c.usa) {  // the pool offers the International labels again
+    c.usa = 1;
+    Relabel(c, false);
+  }
+  std::size_t column = 0;
+  for (const std::string& name : CommaList(edit.set)) {
+    if (column >= kColumnCount) {
+      Say(err) << "mapping: at most 50 columns\n";
+      return false;
+    }
+    if (Lower(name) != "skip" && !name.empty()) {
+      bool placed = false;
+      for (int r = 0; r < kFieldTableRows && !placed; ++r) {
+        Label& pool = c.pool[static_cast<std::size_t>(r)];
+        if (IsHiddenFieldRow(r) || pool == kNoLabel || LabelText(pool) != name) continue;
+        c.columns[column] = pool;
+        pool = kNoLabel;
+        placed = true;
+      }
+      if (!placed) {
+        Say(err) << "mapping: '" << name << "' is no field of this layout, or is used twice\n";
+        return false;
+      }
+    }
+    ++column;
+  }
+  return true;
+}
+
+int Mapping(std::vector<std::string> args, Io& io) {
+  LayoutEdit edit;
+  if (!ParseLayoutEdit(args, edit, io.err)) return 2;
+  BookChange change;
+  change.book = change.out = args[1];
+  change.writes = edit.changed;
+  // mapping has no --out: what was read of a partly read book is kept by a convert.
+  change.rescue = "vantry-cli convert " + args[1] + " NEWBOOK saves what was read";
+  return ChangeBook(change, io, [&](CliBook& cli) {
+    // The layout is edited in a copy and becomes the book's in one step.
+    ColumnConfig& stored = edit.exported ? cli.book().settings.export_config : cli.book().settings.import_config;
+    ColumnConfig c = stored;
+    if (!EditLayout(c, edit, io.err)) return Unsaved(2);
+    BuildSlotMap(c);
+    PrintMapping(c, io.out);
+    if (!edit.changed) return Unsaved(0);
+    cli.session().Change(edit.exported ? "Export Mapping" : "Import Mapping", [&] { stored = c; });
+    return Saved(0);
+  });
+}
+
+int VCardImport(std::vector<std::string> args, Io& io) {
   std::vector<std::string> rest = {args[0], args[1], args[2]};
   bool merge = false;
   for (std::size_t i = 3; i < args.size(); ++i) {
     if (args[i] == "--merge") merge = true;
     else rest.push_back(args[i]);
   }
-  std::string out;
-  if (!OutputPath(rest, out, io.err)) return 2;
-  const bool in_place = InPlace(out, args[1]);
-  if (!Readable(args[2], io.err)) return 1;
-  CliBook cli(io.err, io.allow_truncate);
-  cli.AddInput(args[2]);
-  if (!cli.Open(args[1], in_place)) return 1;
-  if (!cli.CheckOutput(out, true)) return 1;
-  const VCardResult result = ImportVCardFile(cli.book, args[2], merge);
-  io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " read\n";
-  if (result.skipped)
-    io.err << result.skipped << (result.skipped == 1 ? " vCard" : " vCards")
-           << " with no name, organisation or e-mail address made no card\n";
-  SayNamedFromOther(io.err, result.named_from_other);
-  if (result.not_utf8) io.err << result.not_utf8 << " byte sequences said to be UTF-8 are none and were read as U+FFFD\n";
-  if (!result.error.empty()) io.err << "vantry-cli: " << result.error << '\n';
-  // A book named with --out is always written, so that a script finds it;
-  // the book itself is only written back when something came in.
-  if ((result.cards > 0 || !in_place) && !cli.Save(out)) return 1;
-  return cli.Finish(result.error.empty() ? 0 : 1);
+  BookChange change;
+  if (!ParseChange(rest, change, io.err)) return 2;
+  const bool in_place = InPlace(change.out, change.book);
+  return ChangeBook(change, io, [&](CliBook& cli) {
+    const VCardResult result = cli.Step("Import", [&](Book& book) { return ImportVCardFile(book, change.input, merge); });
+    io.err << Count(result.cards, "card", "cards") << " read\n";
+    if (result.skipped)
+      io.err << Count(result.skipped, "vCard", "vCards")
+             << " with no name, organisation or e-mail address made no card\n";
+    SayNamedFromOther(io.err, result.named_from_other);
+    if (result.not_utf8) io.err << result.not_utf8 << " byte sequences said to be UTF-8 are none and were read as U+FFFD\n";
+    if (!result.error.empty()) Say(io.err) << result.error << '\n';
+    // A book named with --out is always written, so that a script finds it;
+    // the book itself is only written back when something came in.
+    const int code = result.error.empty() ? 0 : 1;
+    return result.cards > 0 || !in_place ? Saved(code) : Unsaved(code);
+  });
 }
 
-int VCardExport(const std::vector<std::string>& args, Io& io) {
-  if (args.size() != 3) {
-    io.err << "vantry-cli: vcard-export takes a book and a file; see vantry-cli --help\n";
-    return 2;
-  }
+// Makes a new book of a JSON document: there is no book to open.
+int Build(std::vector<std::string> args, Io& io) {
+  const std::string& json_path = args[1];
+  const std::string& out_path = args[2];
   CliBook cli(io.err, io.allow_truncate);
-  if (!cli.Open(args[1], false) || !cli.CheckOutput(args[2])) return 1;
-  const VCardResult result = WriteVCardFile(cli.book, args[2]);
-  if (!result.error.empty()) {
-    io.err << "vantry-cli: " << result.error << '\n';
+  cli.AddInput(json_path);
+  if (!cli.CheckOutput(out_path)) return 1;
+  std::string read_error;
+  const auto text = ReadWholeFile(json_path, &read_error);
+  if (!text) {
+    Say(io.err) << "cannot read " << read_error << '\n';
     return 1;
   }
-  io.err << result.cards << (result.cards == 1 ? " card" : " cards") << " written\n";
-  return cli.Finish(0);
+  const nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
+  if (json.is_discarded()) {
+    Say(io.err) << json_path << " is not valid JSON\n";
+    return 1;
+  }
+  std::string error;
+  if (!cli.Step("Build", [&](Book& book) { return BookFromJson(book, json, error); })) {
+    Say(io.err) << json_path << ":\n" << error;
+    return 1;
+  }
+  return cli.Save(out_path) ? 0 : 1;
 }
+
+// ---- the command line ----
 
 // The lines of the help that describe `command` (find has two forms), or
 // nothing for a name that is no command.
@@ -933,6 +1060,29 @@ std::string CommandUsage(std::string_view command) {
   return out;
 }
 
+struct Command {
+  std::string_view name;
+  std::size_t operands;  // how many the command needs at least (exactly, when `exact`)
+  bool exact;
+  const char* takes;     // what the message names when they are not there
+  int (*run)(std::vector<std::string> args, Io& io);
+};
+
+constexpr Command kCommands[] = {
+    {"dump", 1, true, "1 file", Dump},
+    {"convert", 2, false, "2 files", Convert},
+    {"find", 1, false, "a book", Find},
+    {"html", 1, false, "a book", Html},
+    {"import", 2, false, "a book and a file", Import},
+    {"import-csv", 2, false, "a book and a file", ImportCsvCommand},
+    {"export", 2, false, "a book and a file", Export},
+    {"merge", 2, false, "a book and a file", Merge},
+    {"mapping", 1, false, "a book", Mapping},
+    {"vcard-import", 2, false, "a book and a file", VCardImport},
+    {"vcard-export", 2, true, "a book and a file", VCardExport},
+    {"build", 2, true, "2 files", Build},
+};
+
 int Dispatch(const std::vector<std::string>& args, Io& io) {
   std::ostream& out = io.out;
   std::ostream& err = io.err;
@@ -953,8 +1103,7 @@ int Dispatch(const std::vector<std::string>& args, Io& io) {
     const std::string& name = command == "help" ? args[1] : command;
     const std::string usage = CommandUsage(name);
     if (usage.empty()) {
-      err << "vantry-cli: unknown command '" << name << "'; see vantry-cli --help\n";
-      return 2;
+      return WrongArguments(err, "unknown command '" + name + "'");
     }
     out << "Usage: vantry-cli COMMAND ...\n\n" << usage << "\nvantry-cli --help describes every command and option.\n";
     return 0;
@@ -963,64 +1112,15 @@ int Dispatch(const std::vector<std::string>& args, Io& io) {
     out << "vantry-cli " << VANTRY_VERSION << '\n';
     return 0;
   }
-  if (command == "import" || command == "merge") {
-    if (args.size() < 3) {
-      err << "vantry-cli: " << command << " takes a book and a file; see vantry-cli --help\n";
-      return 2;
-    }
-    return command == "import" ? Import(args, io) : Merge(args, io);
-  }
-  if (command == "import-csv") {
-    if (args.size() < 3) {
-      err << "vantry-cli: import-csv takes a book and a file; see vantry-cli --help\n";
-      return 2;
-    }
-    return ImportCsvCommand(args, io);
-  }
-  if (command == "export") return Export(args, io);
-  if (command == "vcard-import") {
-    if (args.size() < 3) {
-      err << "vantry-cli: vcard-import takes a book and a file; see vantry-cli --help\n";
-      return 2;
-    }
-    return VCardImport(args, io);
-  }
-  if (command == "vcard-export") return VCardExport(args, io);
-  if (command == "mapping") {
-    if (args.size() < 2) {
-      err << "vantry-cli: mapping takes a book; see vantry-cli --help\n";
-      return 2;
-    }
-    return Mapping(args, io);
-  }
-  if (command == "html") {
-    if (args.size() < 2) {
-      err << "vantry-cli: html takes a book; see vantry-cli --help\n";
-      return 2;
-    }
-    return Html(args, io);
-  }
-  if (command == "find") {
-    if (args.size() < 2) {
-      err << "vantry-cli: find takes a book; see vantry-cli --help\n";
-      return 2;
-    }
-    return Find(args, io);
-  }
-  if (command == "convert") return Convert(args, io);
-  const struct { const char* name; std::size_t operands; } kCommands[] = {{"dump", 1}, {"build", 2}};
-  for (const auto& c : kCommands) {
+  for (const Command& c : kCommands) {
     if (command != c.name) continue;
-    if (args.size() != c.operands + 1) {
-      err << "vantry-cli: " << command << " takes " << c.operands << (c.operands == 1 ? " file" : " files")
-          << "; see vantry-cli --help\n";
-      return 2;
+    const std::size_t given = args.size() - 1;
+    if (given < c.operands || (c.exact && given != c.operands)) {
+      return WrongArguments(err, command + " takes " + c.takes);
     }
-    if (command == "dump") return Dump(args[1], io);
-    return Build(args[1], args[2], io);
+    return c.run(args, io);
   }
-  err << "vantry-cli: unknown command '" << command << "'; see vantry-cli --help\n";
-  return 2;
+  return WrongArguments(err, "unknown command '" + command + "'");
 }
 
 }  // namespace
@@ -1060,8 +1160,8 @@ void ApplyCollationSetting(std::ostream& err) {
   if (profile.Load()) profile.GetString("intl", "collation", "", language);
   if (language == CollationLanguage()) return;
   if (!SetCollation(language))
-    err << "vantry-cli: vantry.ini names the collation '" << language
-        << "', which is not known; names are in the default order\n";
+    Say(err) << "vantry.ini names the collation '" << language
+             << "', which is not known; names are in the default order\n";
 }
 
 int RunCli(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
@@ -1078,8 +1178,7 @@ int RunCli(const std::vector<std::string>& given, std::ostream& out, std::ostrea
   if (!out.good()) {
     const auto* fd = dynamic_cast<const FdOutput*>(out.rdbuf());
     const int why = fd ? fd->error() : 0;
-    err << "vantry-cli: cannot write to standard output" << (why ? std::string(": ") + std::strerror(why) : "")
-        << '\n';
+    Say(err) << "cannot write to standard output" << (why ? std::string(": ") + std::strerror(why) : "") << '\n';
     code = code == 0 ? 1 : code;
   }
   return code;

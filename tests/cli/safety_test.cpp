@@ -382,6 +382,36 @@ TEST_F(SafetyTest, APartlyReadBookIsNotWrittenOver) {
   EXPECT_EQ(Cli({"dump", "@cut.vnt"}).code, 1);
 }
 
+// Refusing to write over a partly read book, each command names a way to
+// keep what was read that it, or vantry-cli, really takes.
+TEST_F(SafetyTest, APartlyReadBookCanBeSavedAsTheRefusalSays) {
+  MakeBook("b.vnt", 20);
+  const std::string whole = Read("b.vnt");
+  Write("cut.vnt", whole.substr(0, whole.size() - 30));
+  Write("data.txt", "Later\tL\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string way;                  // what the refusal says to do
+    std::vector<std::string> rescue;  // that, done
+  } cases[] = {
+      {{"import", "@cut.vnt", "@data.txt"}, "give --out NEWBOOK", {"import", "@cut.vnt", "@data.txt", "--out", "@new.vnt"}},
+      {{"merge", "@cut.vnt", "@b.vnt"}, "give --out NEWBOOK", {"merge", "@cut.vnt", "@b.vnt", "--out", "@new.vnt"}},
+      {{"mapping", "@cut.vnt", "--comma"}, "vantry-cli convert " + Path("cut.vnt") + " NEWBOOK",
+       {"convert", "@cut.vnt", "@new.vnt"}},
+  };
+  for (const auto& c : cases) {
+    fs::remove(Path("new.vnt"));
+    const Outcome refused = Cli(c.args);
+    EXPECT_EQ(refused.code, 1) << c.args[0];
+    EXPECT_NE(refused.err.find(c.way), std::string::npos) << refused.err;
+    const Outcome rescued = Cli(c.rescue);
+    EXPECT_EQ(rescued.code, 1) << rescued.err;  // written, but the book was not read whole
+    EXPECT_GE(CardsIn("new.vnt"), 19) << c.args[0] << ": " << rescued.err;
+  }
+  // The rescued book is whole, so the layout can then be changed in it.
+  EXPECT_EQ(Cli({"mapping", "@new.vnt", "--comma"}).code, 0);
+}
+
 // Nothing is cut without a word: a text longer than a card field holds is
 // reported (card, field, length) and nothing is written unless allowed.
 TEST_F(SafetyTest, CutTextsAreReportedAndRefused) {
