@@ -21,7 +21,11 @@ enum Slot : int {
   kState = 12, kZip = 13, kWorkState = 14, kWorkZip = 15, kFlags = 16, kNote = 17, kTitle = 18,
   kIdNumber = 19, kBirthDay = 20, kEntryDate = 21, kUrl = 22, kCardKey = 23, kEmail = 24,
 };
-constexpr int kLabelledSlots = 25;  // 25 and 26 are reserved and stay empty
+constexpr int kLabelledSlots = 25;  // 25 and 26 have no field of their own
+// Slot 25 holds the card's UID: a stable identity for sync that edits keep.
+// Books carry it as they carry every slot; programs that know no UID leave
+// it alone.
+constexpr int kUidSlot = 25;
 
 // The field label of slots 0-24 ("Address1" ... "E_Mail").
 std::string_view SlotLabel(int slot);

@@ -1,6 +1,8 @@
 #include "store/card_store.h"
 
 #include <bit>
+#include <cstdio>
+#include <random>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -350,6 +352,21 @@ std::string EntryText(const CardStore& store, CardRef card) {
   const std::string_view first = store.Text(card, kFirstName);
   if (first != " ") text.append(", ").append(first);
   return text;
+}
+
+std::string NewUid() {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::uint64_t high = random(), low = random();
+  char text[37];
+  std::snprintf(text, sizeof text, "%08x-%04x-4%03x-%04x-%012llx", static_cast<unsigned>(high >> 32),
+                static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFF),
+                static_cast<unsigned>(0x8000 | ((low >> 48) & 0x3FFF)),
+                static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFULL));
+  return text;
+}
+
+bool EnsureUid(CardStore& store, CardRef card) {
+  return store.Card(card).len[kUidSlot] > 0 || store.SetText(card, kUidSlot, NewUid());
 }
 
 bool MakeCardKey(CardStore& store, CardRef card, std::uint16_t& counter) {

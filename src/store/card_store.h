@@ -186,6 +186,11 @@ class CardStore {
 // First_Name unless First_Name is the one-space placeholder.
 std::string EntryText(const CardStore& store, CardRef card);
 
+// A new UID: a random version 4 UUID ("1b4e28ba-2fa1-4d2e-883f-0016d3cca427").
+std::string NewUid();
+// Gives the card a UID when it has none; false when the arena is exhausted.
+bool EnsureUid(CardStore& store, CardRef card);
+
 // Fills slot 23 with the card key: up to four characters of Last_Name with the
 // first lower-cased, then `counter` as four digits; advances the counter, which wraps
 // to 0 above 9999. False when the arena is exhausted.

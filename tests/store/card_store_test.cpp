@@ -172,6 +172,19 @@ TEST_F(CardStoreTest, MergingCopiesListedSlotsOnly) {
   EXPECT_EQ(store.CountAll(), 5);
 }
 
+TEST_F(CardStoreTest, UidsAreVersion4AndKept) {
+  const std::string a = NewUid(), b = NewUid();
+  EXPECT_NE(a, b);
+  ASSERT_EQ(a.size(), 36u);
+  EXPECT_EQ(a[14], '4');
+  EXPECT_NE(std::string("89ab").find(a[19]), std::string::npos);
+  const CardRef card = Add("Smith", "John");
+  ASSERT_TRUE(EnsureUid(store, card));
+  const std::string uid(store.Text(card, kUidSlot));
+  ASSERT_TRUE(EnsureUid(store, card));
+  EXPECT_EQ(store.Text(card, kUidSlot), uid);  // a card keeps the UID it has
+}
+
 // A deleted card of the same names (an edited card's old record) takes
 // nothing: the merged data goes to the live card, or makes a card of its own.
 TEST_F(CardStoreTest, MergingPassesOverDeletedCards) {
