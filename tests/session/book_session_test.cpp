@@ -167,7 +167,14 @@ TEST_F(BookSessionTest, MergeOfABookIsOneStep) {
   }
   OpenBook();
   const std::string before = Dump(session);
+  struct : SessionObserver {
+    void OnRefresh(unsigned what) override { seen |= what; }
+    unsigned seen = 0;
+  } observer;
+  session.AddObserver(&observer);
   session.Merge(sibling);
+  session.RemoveObserver(&observer);
+  EXPECT_TRUE(observer.seen & kRefreshCards);  // the window lists the cards again
   EXPECT_EQ(session.UndoName(), "Merge of 2 cards");  // one came in, one was merged into
   EXPECT_EQ(session.store().Text(Find(session.store(), "Adams"), kHomePhone), "111");
   session.Undo();
