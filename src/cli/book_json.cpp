@@ -150,6 +150,10 @@ Json SettingsToJson(BookSettings& settings) {
 
 namespace {
 
+// The UID has no field label of its own; the JSON form names it so that a
+// dump shows it and builds back into the same book.
+constexpr std::string_view kUidKey = "UID";
+
 Json CardToJson(const CardStore& store, CardRef c) {
   const CardRecord& rec = store.Card(c);
   Json fields = Json::object();
@@ -157,6 +161,7 @@ Json CardToJson(const CardStore& store, CardRef c) {
     const std::string_view text = store.Text(c, slot);
     if (rec.len[slot] > 0 && !text.empty()) fields[std::string(SlotLabel(slot))] = text;
   }
+  if (const std::string_view uid = store.Text(c, kUidSlot); !uid.empty()) fields[std::string(kUidKey)] = uid;
   return {{"mode", rec.mode.Get()}, {"flags", rec.flags.Get()}, {"fields", std::move(fields)}};
 }
 
@@ -254,7 +259,7 @@ bool BookFromJson(Book& book, const nlohmann::json& json, std::string& error) {
     }
     bool stored = true;
     for (const auto& [label, value] : fields->items()) {
-      const int slot = SlotByLabel(label);
+      const int slot = label == kUidKey ? kUidSlot : SlotByLabel(label);
       if (slot < 0) fail(number, "unknown field \"" + label + "\"");
       else if (!value.is_string()) fail(number, "field \"" + label + "\" must be a text");
       else stored = store.SetText(c, slot, value.get<std::string>()) && stored;

@@ -1,6 +1,7 @@
 // The JSON form of a book that vantry-cli prints and reads: its tag, every
 // header setting by name, and the cards in name order with their non-empty
-// slots keyed by field label. Texts are UTF-8.
+// slots keyed by field label, the UID (which has none) as "UID". Texts are
+// UTF-8.
 #pragma once
 
 #include <iosfwd>

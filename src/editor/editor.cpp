@@ -213,6 +213,9 @@ void AddCardProc::Confirm(Dialog& d, bool add_next) {
     const CardRef card = store.NewCard();
     if (card == kNoCard || !ReadCardForm(d, c_.session.book(), card)) return;
     store.Card(card).mode = mode;
+    // The edited card is the same contact: it keeps the old record's UID, and
+    // a card without one stays without (UIDs are given where they are needed).
+    if (editing && !store.SetText(card, kUidSlot, std::string(store.Text(old, kUidSlot)))) return;
     if (editing) {
       c_.panel.RemoveEntry(old);
       store.Delete(old);

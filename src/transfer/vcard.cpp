@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/ansi.h"
@@ -224,6 +226,25 @@ bool IsStandardPhoneLabel(std::string_view label) {
   return false;
 }
 
+// A card's UID as the property gives it, unescaped; nothing for one that
+// could not be an identity (empty, over 255 bytes, or holding a control
+// character).
+std::optional<std::string> ReadUid(const Property& p, CardText& text) {
+  constexpr std::size_t kMaxUid = 255;
+  std::string bytes = p.value;
+  auto enc = p.params.find("ENCODING");
+  if (enc != p.params.end() && Upper(enc->second).find("QUOTED-PRINTABLE") != std::string::npos)
+    bytes = DecodeQuotedPrintable(bytes);
+  // (checked before CardText, which would quietly drop the control characters)
+  const std::string unescaped = Unescape(bytes);
+  if (std::any_of(unescaped.begin(), unescaped.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+    return std::nullopt;
+  std::string uid = text(p, p.value);
+  if (uid.empty() || uid.size() > kMaxUid) return std::nullopt;
+  return uid;
+}
+
 void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
   const std::string_view n = p.name;  // (compared with many names: lengths first)
   if (n == "TEL" && !p.label.empty()) {
@@ -343,6 +364,9 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
     d.slots[kEntryDate] = text(p, p.value);
   } else if (n == "X-VANTRY-KEY") {
     d.slots[kCardKey] = text(p, p.value);
+  } else if (n == "UID") {
+    if (!d.slots.count(kUidSlot))  // the first usable one
+      if (auto uid = ReadUid(p, text)) d.slots[kUidSlot] = std::move(*uid);
   }
 }
 
@@ -358,6 +382,21 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
   // line ends at LF, CR LF, a lone CR, or CR CR LF as one phone writes it.
   bool in_card = false, any = false, stop = false;
   std::vector<Property> card;
+  // The UIDs of the book's cards, gathered when the first card with a UID
+  // comes: two cards never share one, so a taken UID gives way to a new one.
+  std::optional<std::unordered_set<std::string>> uids;
+  auto take_uid = [&](CardDraft& d) {
+    if (!d.slots.count(kUidSlot)) return;
+    if (!uids) {
+      uids.emplace();
+      const CardStore& store = book.store;
+      for (CardRef c = store.First(); c != kNoCard; c = store.Next(c))
+        if ((store.Card(c).flags & kFlagDeleted) == 0 && store.Card(c).len[kUidSlot] > 0)
+          uids->emplace(store.Text(c, kUidSlot));
+    }
+    std::string& uid = d.slots[kUidSlot];
+    while (uids->count(uid)) uid = NewUid();
+  };
   auto finish = [&] {
     // The layout comes first: it decides how the address parts are read.
     CardDraft d;
@@ -375,12 +414,15 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
         if (p.group == l.group && &p != &l) p.label = label;
     }
     for (const Property& p : card) ReadProperty(p, d, text);
+    take_uid(d);
     const CommitResult stored = CommitDraft(book, d, merge);
     if (stored.out_of_memory) return false;
     if (!stored.stored) {
       ++result.skipped;
       return true;
     }
+    // (a card merged into another leaves that card its own UID)
+    if (!stored.merged && d.slots.count(kUidSlot)) uids->insert(d.slots[kUidSlot]);
     ++result.cards;
     if (stored.source == NameSource::kOrganisation || stored.source == NameSource::kEmail) ++result.named_from_other;
     result.not_utf8 += text.not_utf8;
@@ -570,6 +612,7 @@ std::string ExportVCards(const Book& book, int* count) {
       for (const std::string& c : props.categories) list += (list.empty() ? "" : ",") + Escape(c);
       AppendFolded(out, "CATEGORIES:" + list);
     }
+    line("UID", Escape(t(kUidSlot)));
     line("X-VANTRY-ID", Escape(t(kIdNumber)));
     line("X-VANTRY-FLAGS", Escape(t(kFlags)));
     line("X-VANTRY-ENTRY-DATE", Escape(t(kEntryDate)));

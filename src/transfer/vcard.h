@@ -22,13 +22,16 @@ struct VCardResult {
 };
 
 // Reads every vCard of `text` into the book (with the merging insertion when
-// `merge`); cards read before an error stay.
+// `merge`); cards read before an error stay. A UID that a card of the book
+// already has is replaced by a new one: two cards never share a UID. A card
+// merged into another leaves it its own UID.
 VCardResult ImportVCards(Book& book, std::string_view text, bool merge,
                          const std::function<void(CardRef)>& added = {});
 VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge,
                             const std::function<void(CardRef)>& added = {});
 
-// The visible cards as vCard 3.0 (UTF-8, CRLF, folded at 75 octets).
+// The visible cards as vCard 3.0 (UTF-8, CRLF, folded at 75 octets), with
+// their UIDs when they have one.
 std::string ExportVCards(const Book& book, int* cards = nullptr);
 VCardResult WriteVCardFile(const Book& book, const std::string& path);
 

@@ -99,6 +99,54 @@ TEST_F(CliTest, BuildThenDump) {
   EXPECT_EQ(*ReadWholeFile(Path("again.vnt")), *ReadWholeFile(Path("book.vnt")));
 }
 
+// The UID is the card's identity for other programs: the dump shows it (as
+// "UID") and build reads it back, and the vCard export carries it; the text
+// export, the web pages and the find never see it.
+TEST_F(CliTest, TheUidGoesOnlyWhereItBelongs) {
+  const std::string uid = "uid-7f3a9c0e";
+  Write("book.json", R"({"cards": [
+    {"fields": {"Last_Name": "Smith", "First_Name": "John", "Dummy2": "smit0001", "UID": ")" + uid + R"("}},
+    {"fields": {"Last_Name": "Jones", "First_Name": "Jo"}}
+  ]})");
+  ASSERT_EQ(Run({"build", Path("book.json"), Path("book.vnt")}), 0) << err.str();
+  ASSERT_EQ(Run({"dump", Path("book.vnt")}), 0) << err.str();
+  const auto cards = nlohmann::json::parse(out.str())["cards"];
+  EXPECT_EQ(cards[1]["fields"]["UID"], uid);
+  EXPECT_FALSE(cards[0]["fields"].contains("UID"));
+  Write("again.json", out.str());
+  ASSERT_EQ(Run({"build", Path("again.json"), Path("again.vnt")}), 0) << err.str();
+  EXPECT_EQ(*ReadWholeFile(Path("again.vnt")), *ReadWholeFile(Path("book.vnt")));
+
+  EXPECT_EQ(Run({"vcard-export", Path("book.vnt"), Path("all.vcf")}), 0);
+  EXPECT_NE(ReadWholeFile(Path("all.vcf"))->find("\r\nUID:" + uid + "\r\n"), std::string::npos);
+
+  // Every field a text file can hold, in its columns.
+  ASSERT_EQ(Run({"mapping", Path("book.vnt"), "--export", "--set",
+                 "Last_Name,First_Name,Title,I. D.,Home_Phone,Work_Phone,FAX,Cell_Phone,Address1,Address2,City,"
+                 "State,Zip,Birth_Day,Entry_Date,Flags,Note,E_Mail,URL,Dummy2"}),
+            0)
+      << err.str();
+  ASSERT_EQ(Run({"export", Path("book.vnt"), Path("out.dmp")}), 0) << err.str();
+  EXPECT_NE(ReadWholeFile(Path("out.dmp"))->find("Smith"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(Path("out.dmp"))->find("7f3a9c"), std::string::npos);
+
+  for (const char* style : {"row", "col", "simple"}) {
+    const std::string site = Path(std::string("site-") + style);
+    ASSERT_EQ(Run({"html", Path("book.vnt"), "--style", style, "--out", site}), 0) << err.str();
+    for (const auto& file : fs::recursive_directory_iterator(site)) {
+      if (!file.is_regular_file()) continue;
+      EXPECT_EQ(ReadWholeFile(file.path().string())->find("7f3a9c"), std::string::npos) << file.path();
+    }
+  }
+  ASSERT_EQ(Run({"html", Path("book.vnt"), "--style", "card", "--out", Path("one"), "--card", "smit0001"}), 0)
+      << err.str();
+  EXPECT_EQ(ReadWholeFile(Path("one/smit0001.htm"))->find("7f3a9c"), std::string::npos);
+
+  for (const char* mode : {"contains", "equals"})
+    EXPECT_EQ(Run({"find", Path("book.vnt"), "--text", mode[0] == 'c' ? "7f3a9c" : uid, "--fields", "all", "--mode", mode}), 1)
+        << out.str();
+}
+
 TEST_F(CliTest, DumpLeavesOutTheCountedTerminatorOfANote) {
   ScriptedHost host;
   Book book(host);

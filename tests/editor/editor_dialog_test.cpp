@@ -1,7 +1,11 @@
 // The card editor and the mode dialog driven in memory: what the book holds
 // after Add, Edit and Add / Next, and what the name panel lists.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "bookfile/book.h"
 #include "editor/editor.h"
 #include "support/memory_host.h"
 #include "support/panel_book.h"
@@ -263,6 +267,91 @@ TEST_F(EditorDialogTest, AddNextWhileEditingWalksOnToTheNextShownCard) {
   EXPECT_EQ(Field(Named("Clark"), kHomePhone), "3");
   EXPECT_EQ(book.store.Card(Named("Clark")).mode, 0);
   EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Adams", "Baker", "Clark"}));
+}
+
+// An edit makes a new record, but the card is the same contact: whatever
+// changed, even its name and so its place, the new record has the old UID.
+// A card without one stays without, and a new card gets none.
+TEST_F(EditorDialogTest, EditsKeepTheCardsUid) {
+  struct Case {
+    std::string last, uid;
+    std::string typed_last, typed_first;
+    std::string stored_first;
+  };
+  const Case cases[] = {
+      {"Adams", "uid-adams", "Adams", "annie", "Annie"},
+      {"Baker", "uid-baker", "Zimmer", "", " "},  // renamed: the card moves in the book
+      {"Clark", "uid-clark", "Clark", "", " "},   // confirmed unchanged
+      {"Dunn", "", "Dunn", "dora", "Dora"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    const CardRef old = AddCard({{kLastName, c.last}, {kUidSlot, c.uid}});
+    book.store.set_current(old);
+    Open(true, [&c](MemoryDialog& d) {
+      d.Type(F(kLastName), c.typed_last);
+      d.Type(F(kFirstName), c.typed_first);
+      d.Click(kEditorOk);
+    });
+    const CardRef edited = Named(c.typed_last, c.stored_first);
+    ASSERT_NE(edited, kNoCard);
+    ASSERT_NE(edited, old);
+    EXPECT_EQ(book.store.Card(old).flags, kFlagDeleted);
+    EXPECT_EQ(Field(edited, kUidSlot), c.uid);
+    // Undo brings back the old record, redo the new one: both with the UID.
+    session.Undo();
+    EXPECT_EQ(Named(c.last), old);
+    EXPECT_EQ(Field(old, kUidSlot), c.uid);
+    session.Redo();
+    EXPECT_EQ(Named(c.typed_last, c.stored_first), edited);
+    EXPECT_EQ(Field(edited, kUidSlot), c.uid);
+  }
+  Open(false, [](MemoryDialog& d) {
+    d.Type(F(kLastName), "Newman");
+    d.Click(kEditorOk);
+  });
+  ASSERT_NE(Named("Newman"), kNoCard);
+  EXPECT_EQ(Field(Named("Newman"), kUidSlot), "");
+}
+
+// Two cards may share a card key (a book merged from two others, say); the
+// UID is each card's own all the same, through edits, Add / Next from one
+// to the other, and a save and load.
+TEST_F(EditorDialogTest, CardKeyCollisionsLeaveEachCardItsUid) {
+  const CardRef first = AddCard({{kLastName, "Adams"}, {kUidSlot, "uid-one"}});
+  const CardRef second = AddCard({{kLastName, "Baker"}, {kUidSlot, "uid-two"}});
+  for (CardRef c : {first, second}) ASSERT_TRUE(book.store.SetText(c, kCardKey, "same0001"));
+  book.store.set_current(first);
+  Open(true, [](MemoryDialog& d) {
+    d.Type(F(kHomePhone), "555-0001");
+    d.Click(kEditorAddNext);
+    EXPECT_EQ(d.GetText(F(kLastName)), "Baker");
+    d.Type(F(kLastName), "Barker");  // a rename
+    d.Click(kEditorOk);
+  });
+  const CardRef adams = Named("Adams"), barker = Named("Barker");
+  ASSERT_NE(adams, kNoCard);
+  ASSERT_NE(barker, kNoCard);
+  EXPECT_EQ(Field(adams, kHomePhone), "555-0001");
+  EXPECT_EQ(Field(adams, kCardKey), "same0001");
+  EXPECT_EQ(Field(barker, kCardKey), "same0001");
+  EXPECT_EQ(Field(adams, kUidSlot), "uid-one");
+  EXPECT_EQ(Field(barker, kUidSlot), "uid-two");
+
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("vantry_uid_" + std::to_string(::getpid()) + ".vnt");
+  ASSERT_TRUE(SaveBook(book, path.string()));
+  ScriptedHost host;
+  Book loaded(host);
+  const LoadResult read = LoadBook(loaded, path.string(), false, false);
+  std::filesystem::remove(path);
+  ASSERT_EQ(read.status, LoadStatus::kOk);
+  std::map<std::string, std::string> uids;
+  for (CardRef c = loaded.store.First(); c != kNoCard; c = loaded.store.Next(c)) {
+    EXPECT_EQ(loaded.store.Text(c, kCardKey), "same0001");
+    uids[std::string(loaded.store.Text(c, kLastName))] = loaded.store.Text(c, kUidSlot);
+  }
+  EXPECT_EQ(uids, (std::map<std::string, std::string>{{"Adams", "uid-one"}, {"Barker", "uid-two"}}));
 }
 
 TEST(ModeDialog, TheTwoBoxesActAsAPair) {

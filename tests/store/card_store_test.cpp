@@ -185,6 +185,31 @@ TEST_F(CardStoreTest, UidsAreVersion4AndKept) {
   EXPECT_EQ(store.Text(card, kUidSlot), uid);  // a card keeps the UID it has
 }
 
+// A merged card is still the card it was: its UID is its own whatever the
+// newcomer brings, even when it had none, and undo gives back what it had.
+TEST_F(CardStoreTest, MergingKeepsTheTargetsUid) {
+  struct Case {
+    std::string target_uid, newcomer_uid;
+  };
+  const Case cases[] = {{"target-uid", "newcomer-uid"}, {"target-uid", ""}, {"", "newcomer-uid"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target_uid + " / " + c.newcomer_uid);
+    store.Clear();
+    const CardRef target = Add("Smith", "John", "111");
+    ASSERT_TRUE(store.SetText(target, kUidSlot, c.target_uid));
+    const CardRef in = Make("Smith", "John", "222");
+    ASSERT_TRUE(store.SetText(in, kUidSlot, c.newcomer_uid));
+    store.StartRecording();
+    ASSERT_TRUE(store.InsertMerging(in));
+    const CardChanges changes = store.StopRecording();
+    EXPECT_EQ(store.Text(target, kHomePhone), "222");
+    EXPECT_EQ(store.Text(target, kUidSlot), c.target_uid);
+    store.Undo(changes);
+    EXPECT_EQ(store.Text(target, kHomePhone), "111");
+    EXPECT_EQ(store.Text(target, kUidSlot), c.target_uid);
+  }
+}
+
 // A deleted card of the same names (an edited card's old record) takes
 // nothing: the merged data goes to the live card, or makes a card of its own.
 TEST_F(CardStoreTest, MergingPassesOverDeletedCards) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace vantry {
 namespace {
@@ -245,6 +246,123 @@ TEST_F(VCardTest, MergingByName) {
   ASSERT_EQ(book.store.CountAll(), 1);
   EXPECT_EQ(book.store.Text(book.store.First(), kHomePhone), "2");
   EXPECT_EQ(book.store.Text(book.store.First(), kEmail), "j@x.org");
+}
+
+// The UID is read unescaped and unfolded; one that could be no identity is
+// passed over, and the rest of the card is read all the same.
+TEST_F(VCardTest, ImportReadsTheUid) {
+  struct Case {
+    std::string lines;  // the UID lines of the vCard
+    std::string uid;    // as stored, or empty
+  };
+  const std::string longest(255, 'u');
+  const Case cases[] = {
+      {"UID:1b4e28ba-2fa1-4d2e-883f-0016d3cca427\r\n", "1b4e28ba-2fa1-4d2e-883f-0016d3cca427"},
+      {"uid:urn:uuid:0e3f\r\n", "urn:uuid:0e3f"},
+      {"UID:a\\,b\\;c\\\\d\r\n", "a,b;c\\d"},
+      {"UID:folded-\r\n  across lines\r\n", "folded- across lines"},
+      {"UID;ENCODING=QUOTED-PRINTABLE:qp=2Duid\r\n", "qp-uid"},
+      {"UID:" + longest + "\r\n", longest},
+      {"UID:" + longest + "u\r\n", ""},            // longer than 255 bytes
+      {"UID:line\\nbreak\r\n", ""},                 // a control character, escaped
+      {"UID:tab\there\r\n", ""},                    // or as it stands
+      {"UID:del\x7F\r\n", ""},
+      {"UID:\r\n", ""},
+      {"UID:bad\\n\r\nUID:good\r\n", "good"},       // the first usable one
+      {"UID:first\r\nUID:second\r\n", "first"},
+      {"X-ABUID:5AD380FD:ABPerson\r\n", ""},        // another program's own identity
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    ScriptedHost h;
+    Book fresh(h);
+    const VCardResult r = ImportVCards(
+        fresh, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;John\r\n" + c.lines + "TEL;TYPE=home:555-1\r\nEND:VCARD\r\n", false);
+    EXPECT_EQ(r.error, "");
+    ASSERT_EQ(r.cards, 1);
+    const CardRef card = fresh.store.First();
+    EXPECT_EQ(fresh.store.Text(card, kUidSlot), c.uid);
+    EXPECT_EQ(fresh.store.Text(card, kHomePhone), "555-1");
+    EXPECT_EQ(fresh.store.Text(card, kNote), "");  // nothing of the UID lands elsewhere
+  }
+}
+
+// Two cards of a book never share a UID: one that a card of the book (or
+// an earlier card of the file) has already is replaced by a new one. A
+// deleted card's UID is free again; a card a find hid still has its own.
+TEST_F(VCardTest, ATakenUidGivesWayToANewOne) {
+  auto add = [&](std::string_view last, std::string_view uid, std::uint16_t flags) {
+    const CardRef c = book.store.NewCard();
+    book.store.SetText(c, kLastName, last);
+    book.store.SetText(c, kFirstName, " ");
+    book.store.SetText(c, kUidSlot, uid);
+    MakeCardKey(book.store, c, book.settings.card_key_counter);
+    book.store.InsertPlain(c);
+    book.store.Card(c).flags = flags;
+  };
+  add("Shown", "taken", 0);
+  add("Hidden", "hidden-uid", kFlagHidden);
+  add("Gone", "free-again", kFlagDeleted);
+  auto vcard = [](std::string_view last, std::string_view uid) {
+    return "BEGIN:VCARD\r\nN:" + std::string(last) + "\r\nUID:" + std::string(uid) + "\r\nEND:VCARD\r\n";
+  };
+  // Shown merges into the card of its name, which keeps its UID; the
+  // newcomer's UID is then still free for the next card.
+  const VCardResult r = ImportVCards(book,
+                                     vcard("Alpha", "taken") + vcard("Beta", "hidden-uid") + vcard("Gamma", "free-again") +
+                                         vcard("Delta", "twice") + vcard("Epsilon", "twice") + vcard("Shown", "merged") +
+                                         vcard("Zeta", "merged"),
+                                     true);
+  EXPECT_EQ(r.cards, 7);
+  std::map<std::string, std::string> uids;
+  std::set<std::string> distinct;
+  for (CardRef c = book.store.First(); c != kNoCard; c = book.store.Next(c)) {
+    if (book.store.Card(c).flags & kFlagDeleted) continue;
+    const std::string uid(book.store.Text(c, kUidSlot));
+    uids[std::string(book.store.Text(c, kLastName))] = uid;
+    EXPECT_TRUE(distinct.insert(uid).second) << uid;
+  }
+  EXPECT_EQ(uids["Shown"], "taken");
+  EXPECT_EQ(uids["Hidden"], "hidden-uid");
+  EXPECT_EQ(uids["Gamma"], "free-again");
+  EXPECT_EQ(uids["Delta"], "twice");
+  EXPECT_EQ(uids["Zeta"], "merged");
+  for (const char* renewed : {"Alpha", "Beta", "Epsilon"}) {
+    SCOPED_TRACE(renewed);
+    ASSERT_EQ(uids[renewed].size(), 36u);  // a new UID of the store's own making
+    EXPECT_EQ(uids[renewed][14], '4');
+  }
+}
+
+// A card with a UID takes it out, escaped and folded like every text; a
+// card without one gets no UID line.
+TEST_F(VCardTest, ExportWritesTheUid) {
+  const std::string uid = "urn:uuid:one,two;three\\" + std::string(80, 'x');
+  for (const auto& [last, card_uid] : {std::pair<std::string, std::string>{"With", uid}, {"Without", ""}}) {
+    const CardRef c = book.store.NewCard();
+    book.store.SetText(c, kLastName, last);
+    book.store.SetText(c, kFirstName, " ");
+    book.store.SetText(c, kUidSlot, card_uid);
+    book.store.Card(c).mode = 1;
+    MakeCardKey(book.store, c, book.settings.card_key_counter);
+    book.store.InsertPlain(c);
+  }
+  const std::string text = ExportVCards(book);
+  const std::string escaped = "UID:urn:uuid:one\\,two\\;three\\\\" + std::string(80, 'x');
+  std::string unfolded = text;
+  for (std::size_t at; (at = unfolded.find("\r\n ")) != std::string::npos;) unfolded.erase(at, 3);
+  EXPECT_NE(unfolded.find(escaped + "\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find(escaped), std::string::npos);  // too long for one line: folded
+  const std::size_t without = text.find("N:Without;");
+  ASSERT_NE(without, std::string::npos);
+  EXPECT_EQ(text.find("UID:", without), std::string::npos);
+
+  ScriptedHost h;
+  Book again(h);
+  ASSERT_EQ(ImportVCards(again, text, false).cards, 2);
+  ASSERT_EQ(again.store.Text(again.store.First(), kLastName), "With");
+  EXPECT_EQ(again.store.Text(again.store.First(), kUidSlot), uid);
+  EXPECT_EQ(again.store.Text(again.store.Last(), kUidSlot), "");
 }
 
 TEST_F(VCardTest, ExportFormAndRoundTrip) {
