@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -25,6 +27,9 @@
 #include "platform/profile.h"
 #include "platform/text.h"
 #include "session/book_session.h"
+#include "sync/carddav.h"
+#include "sync/sync_engine.h"
+#include "sync/sync_state.h"
 
 #ifndef VANTRY_VERSION
 #define VANTRY_VERSION "0.0.0"
@@ -116,6 +121,23 @@ Commands:
                      held no card (BOOK's cards and settings).
   vcard-export BOOK FILE
                      Write BOOK's cards to FILE as vCard 3.0.
+  sync BOOK --url URL [--user NAME] [--password-file F] [--ca-file F]
+       [--dry-run] [--json]
+                     Sync BOOK both ways with the CardDAV address book at URL:
+                     cards are matched by their UID; what changed on either
+                     side since the last sync goes to the other; a card
+                     deleted on one side and changed on the other is kept
+                     with the change; a field changed on both sides takes
+                     the server's value and the book's is kept in the card's
+                     note ("Before sync: Home phone ..."). The password is
+                     the first line of F, or VANTRY_PASSWORD; it is never
+                     taken from the command line. --ca-file names the
+                     certificates (PEM) of a private CA. BOOK is saved when
+                     the sync changed it; what the sync knows is kept in
+                     $XDG_DATA_HOME/vantry/sync. --dry-run asks the server
+                     what changed and says what a sync would do, changing
+                     nothing. Prints "3 received, 1 sent ...", or the same
+                     as one JSON object with --json.
   build JSON OUT     Make a book from a JSON object shaped like the output of
                      dump (settings not given keep their initial values; a card
                      without First_Name gets the blank placeholder, one without
@@ -1004,6 +1026,110 @@ int VCardImport(std::vector<std::string> args, Io& io) {
   });
 }
 
+// What a sync command line asks; false (after saying why) when it asks nothing sensible.
+struct SyncRequest {
+  std::string url, user, password_file, ca_file;
+  bool dry_run = false, json = false;
+};
+
+bool ParseSync(const std::vector<std::string>& args, SyncRequest& sync, std::ostream& err) {
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    bool ok = true;
+    if (a == "--url") ok = value(sync.url);
+    else if (a == "--user") ok = value(sync.user);
+    else if (a == "--password-file") ok = value(sync.password_file);
+    else if (a == "--ca-file") ok = value(sync.ca_file);
+    else if (a == "--dry-run") sync.dry_run = true;
+    else if (a == "--json") sync.json = true;
+    else if (a == "--password" || a.rfind("--password=", 0) == 0) {
+      // (the value is not repeated: it is a password)
+      WrongArguments(err, "sync: a password is never given on the command line; use --password-file F or VANTRY_PASSWORD");
+      return false;
+    } else ok = false;
+    if (!ok) {
+      Unexpected(err, "sync", a);
+      return false;
+    }
+  }
+  if (sync.url.empty()) {
+    WrongArguments(err, "sync needs --url URL, the address book collection");
+    return false;
+  }
+  if (sync.url.rfind("https://", 0) != 0 && sync.url.rfind("http://", 0) != 0) {
+    WrongArguments(err, "sync: --url takes an http:// or https:// address");
+    return false;
+  }
+  return true;
+}
+
+// The password: the first line of --password-file, else VANTRY_PASSWORD, else none.
+bool ReadPassword(const SyncRequest& sync, std::string& password, std::ostream& err) {
+  if (sync.password_file.empty()) {
+    const char* given = std::getenv("VANTRY_PASSWORD");
+    password = given ? given : "";
+    return true;
+  }
+  std::string why;
+  const auto text = ReadWholeFile(sync.password_file, &why, 4096);
+  if (!text) {
+    Say(err) << "cannot read " << why << '\n';
+    return false;
+  }
+  password = text->substr(0, text->find_first_of("\r\n"));
+  return true;
+}
+
+int SyncCommand(std::vector<std::string> args, Io& io) {
+  SyncRequest request;
+  if (!ParseSync(args, request, io.err)) return 2;
+  sync::HttpOptions http;
+  http.user = request.user;
+  http.ca_file = request.ca_file;
+  if (!ReadPassword(request, http.password, io.err)) return 1;
+  if (!request.ca_file.empty() && !Readable(request.ca_file, io.err)) return 1;
+  BookChange change;
+  change.book = change.out = args[1];
+  change.writes = !request.dry_run;
+  change.rescue = "vantry-cli convert " + args[1] + " NEWBOOK saves what was read";
+  return ChangeBook(change, io, [&](CliBook& cli) {
+    // Cards missing from a book read in part would look deleted, and be
+    // deleted from the server.
+    if (!cli.book().complete) {
+      Say(io.err) << args[1] << " was not read completely, so it is not synced\n";
+      return Unsaved(1);
+    }
+    std::unique_ptr<sync::Server> server = sync::OpenServer(request.url, http);
+    if (!server) {
+      Say(io.err) << request.url << ": no CardDAV client is built into this vantry-cli; nothing was synced\n";
+      return Unsaved(1);
+    }
+    sync::SyncState state;
+    const sync::SyncState::LoadResult loaded = state.Load(sync::SyncStatePath(args[1]));
+    if (loaded.status == sync::SyncState::LoadStatus::kDamaged)
+      Say(io.err) << "the sync state " << loaded.error << "; this sync compares the whole book with the server\n";
+    sync::SyncOptions options;
+    options.dry_run = request.dry_run;
+    // The book is written before the state that describes it (its own messages say why not).
+    options.save_book = [&](std::string&) { return cli.Save(change.out); };
+    const sync::SyncSummary summary = sync::Sync(cli.session(), *server, state, options);
+    if (request.json) {
+      nlohmann::ordered_json j = summary.Json();
+      j["dry_run"] = request.dry_run;
+      io.out << JsonText(j) << '\n';
+    } else if (summary.ok()) {
+      io.out << summary.Text() << (request.dry_run ? " (dry run: nothing was changed)" : "") << '\n';
+    }
+    if (!summary.ok()) Say(io.err) << summary.error << '\n';
+    return Unsaved(summary.ok() ? 0 : 1);
+  });
+}
+
 // Makes a new book of a JSON document: there is no book to open.
 int Build(std::vector<std::string> args, Io& io) {
   const std::string& json_path = args[1];
@@ -1081,6 +1207,7 @@ constexpr Command kCommands[] = {
     {"vcard-import", 2, false, "a book and a file", VCardImport},
     {"vcard-export", 2, true, "a book and a file", VCardExport},
     {"build", 2, true, "2 files", Build},
+    {"sync", 1, false, "a book", SyncCommand},
 };
 
 int Dispatch(const std::vector<std::string>& args, Io& io) {

@@ -1,0 +1,75 @@
+// vantry-cli sync: its command line. The sync itself is tested against a
+// collection in memory (tests/sync).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+#include "platform/files.h"
+
+namespace vantry {
+namespace {
+
+using SyncCliTest = testing::CliFixture;
+
+struct WrongLine {
+  std::vector<std::string> args;  // after "sync"; "BOOK" stands for the book
+  const char* says;
+};
+
+TEST_F(SyncCliTest, WrongCommandLinesAreRefusedWithStatus2) {
+  const WrongLine lines[] = {
+      {{}, "sync takes a book"},
+      {{"BOOK"}, "sync needs --url URL"},
+      {{"BOOK", "--url"}, "unexpected '--url'"},
+      {{"BOOK", "--url", "ftp://dav.example/c/"}, "http:// or https://"},
+      {{"BOOK", "--url", "https://dav.example/c/", "--user"}, "unexpected '--user'"},
+      {{"BOOK", "--url", "https://dav.example/c/", "--frobnicate"}, "unexpected '--frobnicate'"},
+      {{"BOOK", "--url", "https://dav.example/c/", "--password", "hunter2"}, "never given on the command line"},
+      {{"BOOK", "--url", "https://dav.example/c/", "--password=hunter2"}, "never given on the command line"},
+  };
+  for (const WrongLine& line : lines) {
+    std::vector<std::string> args = {"sync"};
+    for (const std::string& a : line.args) args.push_back(a == "BOOK" ? Path("book.vnt") : a);
+    SCOPED_TRACE(line.says);
+    EXPECT_EQ(Run(args), 2);
+    EXPECT_NE(err.str().find(line.says), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("hunter2"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
+TEST_F(SyncCliTest, HelpDescribesTheCommand) {
+  ASSERT_EQ(Run({"sync", "--help"}), 0);
+  for (const char* part : {"sync BOOK --url URL", "--password-file F", "--ca-file F", "--dry-run", "--json",
+                           "VANTRY_PASSWORD", "Before sync:"})
+    EXPECT_NE(out.str().find(part), std::string::npos) << part << "\n" << out.str();
+  EXPECT_EQ(out.str().find("dump BOOK"), std::string::npos);
+  ASSERT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(out.str().find("  sync BOOK --url URL"), std::string::npos);
+}
+
+TEST_F(SyncCliTest, AFailedSyncWritesNeitherBookNorState) {
+  Write("book.json", R"({"cards": [{"fields": {"Last_Name": "Smith", "First_Name": "John"}}]})");
+  ASSERT_EQ(Run({"build", Path("book.json"), Path("book.vnt")}), 0) << err.str();
+  const std::string book = ReadWholeFile(Path("book.vnt")).value();
+  ASSERT_EQ(::setenv("VANTRY_DATA_DIR", Path("data").c_str(), 1), 0);
+
+  // A password file that is not there.
+  EXPECT_EQ(Run({"sync", Path("book.vnt"), "--url", "https://dav.invalid/c/", "--password-file", Path("none")}), 1);
+  EXPECT_NE(err.str().find("cannot read"), std::string::npos) << err.str();
+  // A server that cannot be reached.
+  Write("password", "s3cret-pass\nsecond line\n");
+  EXPECT_EQ(Run({"sync", Path("book.vnt"), "--url", "https://dav.invalid/c/", "--password-file", Path("password")}), 1);
+  EXPECT_NE(err.str().find("https://dav.invalid/c/"), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("s3cret"), std::string::npos) << err.str();
+  ::unsetenv("VANTRY_DATA_DIR");
+  EXPECT_EQ(ReadWholeFile(Path("book.vnt")).value(), book);
+  EXPECT_FALSE(std::filesystem::exists(Path("data")));
+}
+
+}  // namespace
+}  // namespace vantry
