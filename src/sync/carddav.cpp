@@ -189,8 +189,8 @@ class DavServer : public Server {
                          "<prop><getetag/><C:address-data/></prop>";
       const std::size_t last = std::min(hrefs.size(), first + kFetchBatch);
       for (std::size_t i = first; i < last; ++i) {
-        const std::string path = dav::PathOf(dav::Resolve(url_, hrefs[i]));
-        if (path.empty()) return Fail("The member address " + hrefs[i] + " cannot be used.");
+        const std::string path = dav::PathOf(MemberUrl(hrefs[i]));
+        if (path.empty()) return Fail("The member address " + UrlForMessages(hrefs[i]) + " is not on the address book's server.");
         body += "<href>" + dav::XmlEscape(path) + "</href>";
       }
       body += "</C:addressbook-multiget>";
@@ -216,9 +216,9 @@ class DavServer : public Server {
   PutResult Put(const std::string& href, const std::string& vcard, const std::string& etag) override {
     error_.clear();
     PutResult result;
-    const std::string target = dav::Resolve(url_, href);
+    const std::string target = MemberUrl(href);
     if (target.empty()) {
-      result.status = Fail("The member address " + href + " cannot be used.");
+      result.status = Fail("The member address " + UrlForMessages(href) + " is not on the address book's server.");
       return result;
     }
     HttpRequest request{"PUT", target, {}, vcard, -1};
@@ -243,8 +243,8 @@ class DavServer : public Server {
 
   Status Delete(const std::string& href, const std::string& etag) override {
     error_.clear();
-    const std::string target = dav::Resolve(url_, href);
-    if (target.empty()) return Fail("The member address " + href + " cannot be used.");
+    const std::string target = MemberUrl(href);
+    if (target.empty()) return Fail("The member address " + UrlForMessages(href) + " is not on the address book's server.");
     HttpRequest request{"DELETE", target, {}, {}, -1};
     if (!etag.empty()) request.headers.emplace_back("If-Match", etag);
     HttpResponse response;
@@ -276,6 +276,15 @@ class DavServer : public Server {
   }
 
   bool IsSelf(const std::string& href) const { return SamePath(href, path_); }
+
+  // The URL of a member; empty for one that is not on this collection's
+  // server, where the password must not go.
+  std::string MemberUrl(const std::string& href) const {
+    const std::string url = dav::Resolve(url_, href);
+    std::string origin, ignored, own;
+    if (url.empty() || !dav::SplitUrl(url, origin, ignored) || !dav::SplitUrl(url_, own, ignored)) return {};
+    return origin == own ? url : std::string();
+  }
 
   // A server without the sync report says so in one of these ways.
   static bool IsUnsupportedReport(const HttpResponse& response) {

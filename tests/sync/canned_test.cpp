@@ -196,6 +196,9 @@ TEST(CannedCardDav, PutAndDeleteSendTheirConditions) {
   EXPECT_EQ(weak.status, Status::kOk);
   EXPECT_EQ(weak.etag, "");
   EXPECT_EQ(book->Delete("a.vcf", "\"cur\""), Status::kOk);
+  // The password goes to the address book's server only.
+  EXPECT_EQ(book->Put("http://elsewhere.example/x.vcf", "x", "").status, Status::kFailed);
+  EXPECT_TRUE(Has(book->error(), "not on the address book's server")) << book->error();
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_EQ(requests[0].path, "/u/book/n%C3%A9.vcf");
