@@ -323,6 +323,7 @@ class Engine {
   bool Fail(const std::string& doing, Status status) {
     std::string why = server_.error();
     if (why.empty()) why = StatusText(status);
+    while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();  // the sentence goes on
     summary_.error = doing + ": " + why + "; the book and its sync state were not changed";
     return false;
   }

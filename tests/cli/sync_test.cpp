@@ -64,7 +64,8 @@ TEST_F(SyncCliTest, AFailedSyncWritesNeitherBookNorState) {
   // A server that cannot be reached.
   Write("password", "s3cret-pass\nsecond line\n");
   EXPECT_EQ(Run({"sync", Path("book.vnt"), "--url", "https://dav.invalid/c/", "--password-file", Path("password")}), 1);
-  EXPECT_NE(err.str().find("https://dav.invalid/c/"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("dav.invalid could not be found"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("; the book and its sync state were not changed"), std::string::npos) << err.str();
   EXPECT_EQ(err.str().find("s3cret"), std::string::npos) << err.str();
   ::unsetenv("VANTRY_DATA_DIR");
   EXPECT_EQ(ReadWholeFile(Path("book.vnt")).value(), book);
