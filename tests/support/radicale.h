@@ -56,6 +56,16 @@ class Radicale {
     return text.str();
   }
   sync::HttpOptions options() const { return {kUser, kPassword, {}, 20}; }
+  // Where radicale keeps the collections (and their sync history).
+  std::filesystem::path storage() const { return dir_ / "storage"; }
+  // Stops the server and starts it again on the same port, as after a
+  // reboot; false when it does not come back.
+  bool Restart() {
+    const int port = port_;
+    Stop();
+    Start(port);
+    return running();
+  }
 
   // Makes an address book collection under the user's home; its URL, or
   // empty when the server refused.
@@ -102,8 +112,8 @@ class Radicale {
     return ok;
   }
 
-  void Start() {
-    port_ = FreePort();
+  void Start(int port = 0) {
+    port_ = port ? port : FreePort();
     if (port_ == 0) return;
     const auto config = dir_ / "config";
     std::ofstream(config) << "[server]\nhosts = 127.0.0.1:" << port_ << "\n"

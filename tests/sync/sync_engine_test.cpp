@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "sync/device.h"
 #include "sync/fake_server.h"
 #include "sync/sync_state.h"
 #include "transfer/vcard.h"
@@ -21,6 +22,7 @@ namespace fs = std::filesystem;
 using sync::SyncOptions;
 using sync::SyncState;
 using sync::SyncSummary;
+using testing::Device;
 using testing::FakeServer;
 
 // What the book holds as its file would: the settings and every card that is
@@ -42,69 +44,6 @@ std::string ForeignVCard(const std::string& uid, const std::string& last, const 
   return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nN:" + last + ";" + first + ";;;\r\nFN:" + first + " " +
          last + "\r\nTEL;TYPE=HOME:" + phone + "\r\nEND:VCARD\r\n";
 }
-
-// One book on one machine, with its sync state.
-class Device {
- public:
-  explicit Device(std::string state_path = {}) { state.path = std::move(state_path); }
-
-  CardRef Add(const std::string& last, const std::string& first, const std::string& home = "",
-              const std::string& uid = "") {
-    CardRef card = kNoCard;
-    session.Change("Add", [&] {
-      CardStore& store = session.store();
-      card = store.NewCard();
-      store.SetText(card, kLastName, last);
-      store.SetText(card, kFirstName, first);
-      if (!home.empty()) store.SetText(card, kHomePhone, home);
-      if (!uid.empty()) store.SetText(card, kUidSlot, uid);
-      store.Card(card).mode = 1;
-      MakeCardKey(store, card, session.book().settings.card_key_counter);
-      store.InsertPlain(card);
-    });
-    return card;
-  }
-
-  CardRef Find(const std::string& last) const {
-    const CardStore& store = session.book().store;
-    for (CardRef c = store.First(); c != kNoCard; c = store.Next(c))
-      if (!(store.Card(c).flags & kFlagDeleted) && store.Text(c, kLastName) == last) return c;
-    return kNoCard;
-  }
-  int Count(const std::string& last) const {
-    const CardStore& store = session.book().store;
-    int n = 0;
-    for (CardRef c = store.First(); c != kNoCard; c = store.Next(c))
-      n += !(store.Card(c).flags & kFlagDeleted) && store.Text(c, kLastName) == last;
-    return n;
-  }
-  std::string Text(const std::string& last, int slot) const {
-    const CardRef c = Find(last);
-    return c == kNoCard ? "<none>" : std::string(session.book().store.Text(c, slot));
-  }
-
-  // An edit as the editor makes it: the card replaced by its changed copy.
-  void Edit(const std::string& last, int slot, const std::string& value) {
-    session.Change("Edit", [&] {
-      CardStore& store = session.store();
-      const CardRef old = Find(last);
-      const CardRef card = store.NewCard();
-      store.SetContent(card, store.Content(old));
-      store.SetText(card, slot, value);
-      store.Delete(old);
-      store.InsertPlain(card);
-    });
-  }
-  void Remove(const std::string& last) { session.Delete(Find(last)); }
-
-  SyncSummary Sync(FakeServer& server, SyncOptions options = {}) {
-    return sync::Sync(session, server, state, options);
-  }
-
-  ScriptedHost host;
-  BookSession session{host};
-  SyncState state;
-};
 
 // The server's members read back as cards.
 class ServerBook {
