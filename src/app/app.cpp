@@ -527,6 +527,8 @@ void App::RunCommand(int id) {
     case kCmdDisplay: Display(); break;
     case kCmdSave: session_.Save(); break;
     case kCmdSaveAs: session_.SaveAs(); break;
+    case kCmdSyncNow: SyncNow(); break;
+    case kCmdSyncAccount: SyncAccountDialog(); break;
     case kCmdUndo: Undo(false); break;
     case kCmdRedo: Undo(true); break;
     case kCmdZoomIn: Zoom(+1); break;

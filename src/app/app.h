@@ -148,6 +148,13 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost, public 
   void ExportVCard();
   void Print();
   void ExportPdf();
+  // Options -> Sync Account and File -> Sync Now (sync_commands.cpp).
+  bool SyncAccountDialog();
+  void SyncNow();
+  // The sync password: the one given this run, else the secret store's,
+  // else asked; empty when there is none.
+  std::string SyncPassword(const std::string& url, const std::string& user);
+  void ForgetRefusedPassword(const std::string& error);
   PrintJob MakePrintJob(const PaperSize& paper);
   bool CardsToPrint();
   bool MergeSibling();
@@ -194,6 +201,7 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost, public 
   QtDialog* panel_dialog_ = nullptr;
   bool paint_scheduled_ = false;
   bool closing_ = false;
+  std::string sync_password_;  // given this run: kept in memory only
   std::string loading_path_;  // the book File Open is reading, for the title meanwhile
   QSize content_{700, 356};
   bool zoom_pending_ = false;

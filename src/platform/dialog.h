@@ -29,6 +29,7 @@ enum ControlStyle : unsigned {
   kHidden = 1u << 12,        // present (keeps its text) but never shown
   kWantReturn = 1u << 13,
   kCenter = 1u << 14,        // static text centred
+  kPassword = 1u << 15,      // edit field that shows dots for what is typed
 };
 
 struct ControlTemplate {

@@ -4,6 +4,7 @@
 #include "find/find_dialogs.h"
 #include "html/html_dialogs.h"
 #include "print/print_dialog.h"
+#include "sync/sync_dialogs.h"
 #include "transfer/csv_dialog.h"
 #include "transfer/mapping_dialogs.h"
 #include "view/display_options.h"
@@ -46,7 +47,8 @@ void RegisterDialogTemplates() {
         &InternationalFormTemplate(), &ModeDialogTemplate(), &FindSimpleTemplate(), &FindCompleteTemplate(),
         &FlagsTemplate(), &RowOptionsTemplate(), &ColumnOptionsTemplate(), &SimpleOptionsTemplate(),
         &FileNameMessageTemplate(), &ImportPhaseTemplate(), &ExportPhaseTemplate(), &ImportConfigTemplate(),
-        &ExportConfigTemplate(), &SiblingImportTemplate(), &PrintStyleTemplate(), &CsvPreviewTemplate()})
+        &ExportConfigTemplate(), &SiblingImportTemplate(), &PrintStyleTemplate(), &CsvPreviewTemplate(),
+        &SyncAccountTemplate(), &SyncPasswordTemplate(), &SyncPickTemplate()})
     RegisterDialogTemplate(t);
 }
 

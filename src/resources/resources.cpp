@@ -6,7 +6,8 @@ namespace vantry {
 
 const std::vector<int> kBookCommands = {kCmdSave,       kCmdSaveAs,       kCmdHtmlRecord, kCmdHtmlFrameCol,
                                         kCmdHtmlFrameRow, kCmdHtmlSimple, kCmdExport,     kCmdExportVCard, kCmdPrint, kCmdExportPdf, kCmdDelete,
-                                        kCmdEdit,       kCmdDisplay,      kCmdFind,       kCmdFindAll};
+                                        kCmdEdit,       kCmdDisplay,      kCmdFind,       kCmdFindAll,
+                                        kCmdSyncNow};
 
 const std::vector<MenuPopup>& LorbinMenu() {
   static const std::vector<MenuPopup> menu = {
@@ -31,6 +32,8 @@ const std::vector<MenuPopup>& LorbinMenu() {
         {"Prin&t...\tCtrl+P", kCmdPrint},
         {"Export P&DF...", kCmdExportPdf},
         {"", 0},
+        {"S&ync Now\tCtrl+R", kCmdSyncNow},
+        {"", 0},
         {"E&xit\tCtrl+Q", kCmdExit}}},
       {"&Edit",
        {{"&Undo\tCtrl+Z", kCmdUndo},
@@ -39,7 +42,8 @@ const std::vector<MenuPopup>& LorbinMenu() {
         {"&Add ...\tCtrl+A", kCmdAdd},
         {"&Delete\tDel", kCmdDelete},
         {"&Edit ...\tCtrl+E", kCmdEdit}}},
-      {"&Options", {{"&Display...", kCmdDisplay}, {"&Mode (US / International)...", kCmdMode}}},
+      {"&Options",
+       {{"&Display...", kCmdDisplay}, {"&Mode (US / International)...", kCmdMode}, {"Sync &Account...", kCmdSyncAccount}}},
       {"&View",
        {{"Zoom &In\tCtrl++", kCmdZoomIn},
         {"Zoom &Out\tCtrl+-", kCmdZoomOut},
@@ -59,7 +63,7 @@ const std::vector<Accelerator>& SpeedKeys() {
       {"Ctrl+O", kCmdOpen},         {"Ctrl+S", kCmdSave},     {"Ctrl+T", kCmdHtmlRecord},
       {"Del", kCmdDelete},          {"Ctrl+Q", kCmdExit},     {"Ctrl++", kCmdZoomIn},
       {"Ctrl+-", kCmdZoomOut},      {"Ctrl+0", kCmdZoomActual}, {"Ctrl+P", kCmdPrint},
-      {"Ctrl+Z", kCmdUndo},         {"Ctrl+Shift+Z", kCmdRedo}, {"Ctrl+Y", kCmdRedo},
+      {"Ctrl+R", kCmdSyncNow},      {"Ctrl+Z", kCmdUndo},         {"Ctrl+Shift+Z", kCmdRedo}, {"Ctrl+Y", kCmdRedo},
   };
   return keys;
 }

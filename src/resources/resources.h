@@ -43,6 +43,8 @@ enum Command : int {
   kCmdZoomFit = 923,
   kCmdUndo = 924,
   kCmdRedo = 925,
+  kCmdSyncNow = 926,
+  kCmdSyncAccount = 927,
 };
 
 // The commands that need a book with at least one card.

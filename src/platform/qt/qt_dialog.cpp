@@ -126,6 +126,7 @@ void QtDialog::Build() {
         } else {
           auto* edit = new QLineEdit(this);
           edit->setReadOnly(t.style & kReadOnly);
+          if (t.style & kPassword) edit->setEchoMode(QLineEdit::Password);
           if (t.style & kReadOnly) edit->setFocusPolicy(Qt::ClickFocus);  // shown, not a Tab stop
           connect(edit, &QLineEdit::textEdited, this, [this, id] { Command(id, Notify::kEditChange); });
           c.widget = edit;
