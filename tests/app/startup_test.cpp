@@ -152,8 +152,9 @@ TEST_F(AppTest, MenuAndAccelerators) {
   int items = 0;
   for (const auto& popup : LorbinMenu()) items += static_cast<int>(popup.items.size());
   // The File menu carries the CSV import, the two vCard commands and printing too; View has the zoom;
-  // Edit has Undo and Redo.
-  EXPECT_EQ(items, 16 + 2 + 3 + 3 + 2 + 4 + 2 + 2 + 3);
+  // Edit has Undo and Redo; File has Sync Now and Options the sync account.
+  EXPECT_EQ(items, 16 + 2 + 3 + 3 + 2 + 4 + 2 + 2 + 3 + 2 + 1);
+  EXPECT_EQ(app->window().Action(kCmdSyncNow)->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
   EXPECT_EQ(app->window().Action(kCmdRedo)->shortcuts(),
             (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))}));
 }
