@@ -1104,11 +1104,27 @@ int SyncCommand(std::vector<std::string> args, Io& io) {
       Say(io.err) << args[1] << " was not read completely, so it is not synced\n";
       return Unsaved(1);
     }
-    std::unique_ptr<sync::Server> server = sync::OpenServer(request.url, http);
-    if (!server) {
-      Say(io.err) << request.url << ": no CardDAV client is built into this vantry-cli; nothing was synced\n";
+    // URL may name the server or the account as well as the address book.
+    std::string error;
+    const std::vector<sync::Collection> found = sync::Discover(request.url, http, &error);
+    if (found.empty()) {
+      while (!error.empty() && (error.back() == '.' || error.back() == ' ')) error.pop_back();
+      Say(io.err) << (error.empty() ? "no address book was found at " + request.url : error)
+                  << "; the book and its sync state were not changed\n";
       return Unsaved(1);
     }
+    const sync::Collection* chosen = &found.front();
+    if (found.size() > 1) {
+      chosen = nullptr;
+      for (const sync::Collection& c : found)
+        if (c.url == request.url || c.url == request.url + "/") chosen = &c;
+      if (!chosen) {
+        Say(io.err) << request.url << " holds " << found.size() << " address books; name one with --url:\n";
+        for (const sync::Collection& c : found) io.err << "  " << c.url << (c.name.empty() ? "" : "  (" + c.name + ")") << '\n';
+        return Unsaved(2);
+      }
+    }
+    std::unique_ptr<sync::Server> server = sync::OpenServer(chosen->url, http);
     sync::SyncState state;
     const sync::SyncState::LoadResult loaded = state.Load(sync::SyncStatePath(args[1]));
     if (loaded.status == sync::SyncState::LoadStatus::kDamaged)

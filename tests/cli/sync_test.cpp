@@ -1,5 +1,6 @@
-// vantry-cli sync: its command line. The sync itself is tested against a
-// collection in memory (tests/sync).
+// vantry-cli sync: its command line, and two books syncing through radicale
+// started for the test. The sync's cases are tested against a collection in
+// memory (tests/sync).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,6 +10,7 @@
 
 #include "cli_fixture.h"
 #include "platform/files.h"
+#include "support/radicale.h"
 
 namespace vantry {
 namespace {
@@ -70,6 +72,37 @@ TEST_F(SyncCliTest, AFailedSyncWritesNeitherBookNorState) {
   ::unsetenv("VANTRY_DATA_DIR");
   EXPECT_EQ(ReadWholeFile(Path("book.vnt")).value(), book);
   EXPECT_FALSE(std::filesystem::exists(Path("data")));
+}
+
+// From the server's address: the address book is found, the first book's
+// cards go up, the second book receives them, a dry run changes nothing.
+TEST_F(SyncCliTest, TwoBooksSyncThroughAServer) {
+  testing::Radicale radicale;
+  ASSERT_TRUE(radicale.running()) << radicale.log();
+  ASSERT_FALSE(radicale.MakeAddressBook("contacts").empty());
+  ASSERT_EQ(::setenv("VANTRY_DATA_DIR", Path("data").c_str(), 1), 0);
+  Write("password", std::string(testing::Radicale::kPassword) + "\n");
+  Write("one.json", R"({"cards": [{"fields": {"Last_Name": "Smith", "First_Name": "John", "Home_Phone": "555-0100"}}]})");
+  Write("two.json", R"({"cards": []})");
+  ASSERT_EQ(Run({"build", Path("one.json"), Path("one.vnt")}), 0) << err.str();
+  ASSERT_EQ(Run({"build", Path("two.json"), Path("two.vnt")}), 0) << err.str();
+  auto sync = [&](const std::string& book, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"sync", Path(book), "--url", radicale.root(), "--user",
+                                     testing::Radicale::kUser, "--password-file", Path("password")};
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args);
+  };
+  EXPECT_EQ(sync("one.vnt"), 0) << err.str();
+  EXPECT_NE(out.str().find("1 sent"), std::string::npos) << out.str();
+  const std::string before = ReadWholeFile(Path("two.vnt")).value();
+  EXPECT_EQ(sync("two.vnt", {"--dry-run", "--json"}), 0) << err.str();
+  EXPECT_NE(out.str().find("\"received\": 1"), std::string::npos) << out.str();
+  EXPECT_EQ(ReadWholeFile(Path("two.vnt")).value(), before);
+  EXPECT_EQ(sync("two.vnt"), 0) << err.str();
+  EXPECT_NE(out.str().find("1 received"), std::string::npos) << out.str();
+  EXPECT_EQ(Run({"find", Path("two.vnt"), "--text", "555-0100", "--fields", "home phone"}), 0);
+  EXPECT_NE(out.str().find("Smith, John"), std::string::npos) << out.str();
+  ::unsetenv("VANTRY_DATA_DIR");
 }
 
 }  // namespace
