@@ -108,13 +108,20 @@ void App::SyncNow() {
   if (options.password.empty()) return;
   profile_.GetString(kSyncSection, "ca_file", "", options.ca_file, 4096);
 
+  // The window stays drawn and the bar moves while the server answers; the
+  // dialog keeps the book's commands away until the sync is done (the sync
+  // changes the book only at its end).
   QProgressDialog progress(QStringLiteral("Syncing with the server..."), QString(), 0, 0, window_.get());
   progress.setWindowTitle(QStringLiteral("Sync"));
   progress.setMinimumDuration(0);
-  progress.setWindowModality(Qt::WindowModal);
+  progress.setWindowModality(Qt::ApplicationModal);
   if (!host_.scripted()) {
     progress.show();
-    QApplication::processEvents();
+    options.on_progress = [&progress](int requests) {
+      progress.setLabelText(QStringLiteral("Syncing with the server... (%1 requests)").arg(requests));
+      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   WaitCursor wait(host_);
   if (collection.empty()) {

@@ -4,6 +4,7 @@
 // real server alike.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct HttpOptions {
   std::string password;
   std::string ca_file;  // a private CA's certificates (PEM); empty: the system's store
   long timeout_seconds = 60;
+  // Called now and then while a request is under way (and once before each),
+  // so that a window can keep its progress moving; `requests` counts them.
+  std::function<void(int requests)> on_progress;
 };
 
 // One member of the collection. `vcard` is empty when only the ETag was asked.

@@ -29,6 +29,11 @@ struct Transfer {
   bool too_big = false;
 };
 
+int OnProgress(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  static_cast<const HttpClient*>(client)->ReportProgress();
+  return 0;  // go on
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
@@ -172,6 +177,14 @@ bool HttpClient::Send(const HttpRequest& request, HttpResponse& response) {
     curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
     curl_easy_setopt(curl, CURLOPT_USERNAME, options_.user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, options_.password.c_str());
+  }
+  if (options_.on_progress) {
+    options_.on_progress(requests_);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+  } else {
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
   }
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);

@@ -48,6 +48,10 @@ class HttpClient {
 
   const std::string& error() const { return error_; }
   int requests() const { return requests_; }
+  // Tells the caller's progress function that the request goes on.
+  void ReportProgress() const {
+    if (options_.on_progress) options_.on_progress(requests_);
+  }
 
  private:
   HttpOptions options_;
