@@ -285,6 +285,14 @@ void BookSession::ShowAfter(const Step& step, bool undo) {
   Notify(kRefreshCards | kRefreshLayout | kRefreshTitle);
 }
 
+void BookSession::ForgetHistory(bool changed) {
+  const bool differs = changed || applied_ != saved_at_;
+  steps_.clear();
+  applied_ = 0;
+  saved_at_ = differs ? kNever : 0;
+  Notify(kRefreshTitle);
+}
+
 void BookSession::ForgetSteps() {
   steps_.clear();
   applied_ = 0;

@@ -125,6 +125,11 @@ class BookSession {
   void Undo();
   void Redo();
   std::size_t step_count() const { return steps_.size(); }
+  // Forgets every step: what came before can no longer be undone (a sync
+  // ends the history, since undoing what the server sent would send it back
+  // as the user's own change). `changed` tells of a change made outside any
+  // step; the dirty flag keeps its meaning.
+  void ForgetHistory(bool changed = false);
 
   // "Add Smith, John", "Import of 120 cards": the name of a step.
   static std::string CardStepName(std::string_view verb, const CardStore& store, CardRef card);

@@ -1,5 +1,6 @@
 #include "sync/carddav.h"
 
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -22,6 +23,31 @@ const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
 bool IsRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Whether the password given for `from` may go to `to`: the same origin, or
+// over https a host of the same site ("contacts.example.com" and
+// "p42-contacts.example.com"), as hosted services spread accounts over hosts.
+// Never another site: a redirect or an href must not carry it away.
+bool PasswordMayGo(const std::string& from, const std::string& to) {
+  std::string a, b, ignored;
+  if (!dav::SplitUrl(from, a, ignored) || !dav::SplitUrl(to, b, ignored)) return false;
+  if (a == b) return true;
+  if (!a.starts_with("https://") || !b.starts_with("https://")) return false;
+  auto site = [](std::string origin) {
+    origin = origin.substr(8);
+    if (const auto colon = origin.rfind(':'); colon != std::string::npos && origin.find(']') == std::string::npos)
+      origin.erase(colon);
+    for (char& ch : origin) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    // An address by number has no site beyond itself.
+    if (origin.find_first_not_of("0123456789.") == std::string::npos || origin.find(':') != std::string::npos)
+      return origin;
+    const auto last = origin.rfind('.');
+    if (last == std::string::npos || last == 0) return origin;
+    const auto second = origin.rfind('.', last - 1);
+    return second == std::string::npos ? origin : origin.substr(second + 1);
+  };
+  return site(a) == site(b);
 }
 
 // Sends `request`, following redirects here rather than in libcurl so that a
@@ -51,6 +77,11 @@ bool SendFollowing(HttpClient& http, HttpRequest request, HttpResponse& response
     if (request.url.starts_with("https:") && next.starts_with("http:")) {
       error = "The server redirected from a secure address to an insecure one (" +
               UrlForMessages(next) + "); it was not followed.";
+      return false;
+    }
+    if (!PasswordMayGo(request.url, next)) {
+      error = "The server sent Vantry on to another server (" + UrlForMessages(next) +
+              "); the password is not sent there.";
       return false;
     }
     request.url = next;
@@ -335,11 +366,17 @@ struct Finder {
   HttpClient http;
   std::string error;  // the first failure worth telling
   bool refused = false;  // the server refused the credentials: stop asking
+  std::string first_url;  // the address discovery started from
 
   explicit Finder(const HttpOptions& options) : http(options) {}
 
   // PROPFIND with `props` at `url`; false when there was no multistatus.
   bool Propfind(const std::string& url, int depth, const std::string& props, dav::Multistatus& answer) {
+    // A principal or home the server names elsewhere gets no password.
+    if (first_url.empty()) first_url = url;
+    else if (!PasswordMayGo(first_url, url))
+      return Note("The server named an address on another server (" + UrlForMessages(url) +
+                  "); the password is not sent there.");
     HttpRequest request{"PROPFIND", url, {},
                         std::string(kXmlHead) +
                             "<propfind xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><prop>" +
@@ -388,6 +425,7 @@ struct Finder {
   // home or a server root.
   std::vector<Collection> From(const std::string& start) {
     std::vector<Collection> out;
+    if (first_url.empty()) first_url = start;
     HttpRequest request{"PROPFIND", start, {},
                         std::string(kXmlHead) +
                             "<propfind xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><prop>"

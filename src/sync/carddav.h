@@ -69,9 +69,10 @@ class Server {
   // The vCards of `hrefs` (addressbook-multiget in bounded batches); a member
   // gone meanwhile is left out.
   virtual Status Fetch(const std::vector<std::string>& hrefs, std::vector<RemoteCard>& out) = 0;
-  // PUT: `etag` empty sends If-None-Match: * (a new member), else If-Match.
+  // PUT: `etag` empty sends If-None-Match: * (a new member), else If-Match
+  // (`etag` "*": the member exists, for a server without usable ETags).
   virtual PutResult Put(const std::string& href, const std::string& vcard, const std::string& etag) = 0;
-  // DELETE with If-Match (`etag` empty: unconditional).
+  // DELETE with If-Match (`etag` empty: unconditional; "*": it exists).
   virtual Status Delete(const std::string& href, const std::string& etag) = 0;
   // Why the last call failed, in words for the user (never the password).
   virtual const std::string& error() const = 0;

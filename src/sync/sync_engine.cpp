@@ -532,6 +532,12 @@ class Engine {
       it.put = true;
       it.etag = std::move(if_match);
     };
+    // The condition for a member the server has: its ETag when that is a
+    // strong one, else "*" (it exists, whatever it holds): a server that gives
+    // no usable ETags still takes our changes, never as new members.
+    auto on_server_condition = [](const std::string& e) {
+      return e.empty() || e.starts_with("W/") ? std::string("*") : e;
+    };
     if (local) {
       if (!on_server) {
         // New here, or deleted there and changed here: it goes (back) to the server.
@@ -544,7 +550,7 @@ class Engine {
       if (!remote_changed) {
         it.result = local->fields;
         keep(etag);
-        if (local_changed) put(etag);
+        if (local_changed) put(on_server_condition(etag));
         return;
       }
       if (it.base && !local_changed) {
@@ -556,7 +562,7 @@ class Engine {
       }
       it.result = Merge(base, local->fields, remote->fields, it.kept);
       keep(remote->etag);
-      if (!Agrees(remote->fields, *it.result)) put(remote->etag);
+      if (!Agrees(remote->fields, *it.result)) put(on_server_condition(remote->etag));
       return;
     }
     if (remote && remote_changed) {
@@ -568,7 +574,7 @@ class Engine {
     }
     if (it.base && on_server) {
       it.del = true;
-      it.etag = etag;
+      it.etag = on_server_condition(etag);
     }
   }
 
@@ -681,7 +687,7 @@ class Engine {
     return card;
   }
 
-  // The book's side, as one undoable step.
+  // The book's side, as one step (which ends the undo history).
   bool Apply() {
     bool full = false;
     session_.BeginChange();
@@ -727,6 +733,10 @@ class Engine {
       return false;
     }
     summary_.book_changed = stepped || uids_given_;
+    // Undoing what the server sent (or an edit from before the UIDs were
+    // given, which would bring back a record without one) would reach the
+    // server as the user's own deletions and edits: a sync ends the history.
+    session_.ForgetHistory(uids_given_);
     if (stepped) session_.Notify(kRefreshCards | kRefreshTitle);
     return true;
   }

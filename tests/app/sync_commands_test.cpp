@@ -73,7 +73,7 @@ TEST_F(SyncCommandsTest, SyncNowSendsTheBookAndTakesWhatAPhoneAdded) {
   EXPECT_NE(Message().find("1 received"), std::string::npos) << Message();
   EXPECT_EQ(PanelEntries(), (std::vector<std::string>{"Cole, Cy", "Smith, John"}));
   EXPECT_FALSE(app->session().dirty());  // saved with its sync record
-  EXPECT_EQ(app->session().UndoName(), "Sync");
+  EXPECT_FALSE(app->session().CanUndo());  // a sync cannot be taken back
 }
 
 }  // namespace

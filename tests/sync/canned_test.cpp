@@ -3,6 +3,7 @@
 // garbage) made to happen on purpose.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "sync/carddav.h"
@@ -252,6 +253,49 @@ TEST(CannedCardDav, DiscoveryTellsWhyNothingWasFound) {
   EXPECT_TRUE(Discover(server.url("/"), kOptions, &error).empty());
   EXPECT_TRUE(Has(error, "No address book was found")) << error;
   EXPECT_TRUE(Has(error, "HTTP status 404")) << error;
+}
+
+}  // namespace
+}  // namespace vantry::sync
+
+namespace vantry::sync {
+namespace {
+
+// Review: the password goes only to the server the user named. A redirect
+// (of the collection's own requests or of discovery) or an href that names
+// another host must not carry the Basic credentials there.
+TEST(CannedCardDav, ThePasswordIsNotSentToAnotherHost) {
+  CannedServer elsewhere([](const CannedRequest&) -> CannedAnswer { return {404, ""}; });
+  const std::string other = "http://localhost:" + elsewhere.url("/").substr(elsewhere.url("/").rfind(':') + 1);
+  CannedServer server([&](const CannedRequest& request) -> CannedAnswer {
+    if (request.path == "/u/book/") return {307, "", "Location: " + other + "u/book/\r\n"};
+    if (request.path == "/start/")
+      return {207, Multistatus("<d:response><d:href>/start/</d:href><d:propstat><d:prop><d:current-user-principal>"
+                               "<d:href>" + other + "p/</d:href></d:current-user-principal></d:prop>"
+                               "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")};
+    return {404, ""};
+  });
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"the collection's REPORT redirected", [&] {
+         Delta delta;
+         OpenServer(server.url("/u/book/"), kOptions)->Changes("", delta);
+       }},
+      {"a principal on another host", [&] {
+         std::string error;
+         Discover(server.url("/start/"), kOptions, &error);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = elsewhere.requests().size();
+    c.run();
+    const auto got = elsewhere.requests();
+    for (std::size_t i = before; i < got.size(); ++i)
+      EXPECT_FALSE(Has(got[i].head, "Authorization:")) << got[i].method << " " << got[i].path << " carried the password";
+  }
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ class FakeServer : public sync::Server {
     if (Request("put")) return {sync::Status::kFailed, ""};
     const std::string path = Path(href);
     const auto m = members_.find(path);
-    if (etag.empty() ? m != members_.end() : m == members_.end() || m->second.etag != etag)
+    // If-None-Match: * (new), If-Match: * (exists), or If-Match with an ETag.
+    if (etag.empty() ? m != members_.end() : m == members_.end() || (etag != "*" && m->second.etag != etag))
       return {sync::Status::kPrecondition, ""};
     Member& member = members_[path];
     member.vcard = vcard;
@@ -108,7 +109,7 @@ class FakeServer : public sync::Server {
     const std::string path = Path(href);
     const auto m = members_.find(path);
     if (m == members_.end()) return sync::Status::kNotFound;
-    if (!etag.empty() && m->second.etag != etag) return sync::Status::kPrecondition;
+    if (!etag.empty() && etag != "*" && m->second.etag != etag) return sync::Status::kPrecondition;
     Remove(path);
     return sync::Status::kOk;
   }

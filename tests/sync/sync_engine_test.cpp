@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,7 +134,7 @@ TEST_F(SyncEngineTest, FirstSyncGoesBothWaysAndTheNextFindsNothingToDo) {
     EXPECT_EQ(server.members().count(FakeServer::Path(sync::NewMemberHref(server.url(), uid))), 1u);
     EXPECT_EQ(a.state.cards.count(uid), 1u);
   }
-  EXPECT_EQ(a.session.UndoName(), "Sync");
+  EXPECT_FALSE(a.session.CanUndo());  // a sync ends the undo history
   SyncState stored;
   ASSERT_EQ(stored.Load(StatePath()).status, SyncState::LoadStatus::kLoaded);
   EXPECT_EQ(stored.cards.size(), 3u);
@@ -420,7 +421,9 @@ TEST_F(SyncEngineTest, ACardChangedOnTheServerWhileItIsSentIsMerged) {
   EXPECT_EQ(s.conflicts, std::vector<std::string>{"Smith, John"});
 }
 
-TEST_F(SyncEngineTest, UndoOfTheSyncStepRestoresTheBook) {
+// Undoing what the server sent would send it back as the user's own
+// change: a sync ends the undo history, and the book stays as the sync left it.
+TEST_F(SyncEngineTest, ASyncEndsTheUndoHistory) {
   FakeServer server;
   Device a, b;
   a.Add("Smith", "John", "(555) 0100", "uid-smith");
@@ -437,11 +440,8 @@ TEST_F(SyncEngineTest, UndoOfTheSyncStepRestoresTheBook) {
   ASSERT_TRUE(s.ok()) << s.error;
   EXPECT_EQ(s.Text(), "2 received, 0 sent, 1 deleted here");
   EXPECT_NE(Dump(a.session), before);
-  ASSERT_EQ(a.session.UndoName(), "Sync");
-  a.session.Undo();
-  EXPECT_EQ(Dump(a.session), before);
-  a.session.Redo();
-  EXPECT_EQ(a.Text("Smith", kHomePhone), "(555) 0111");
+  EXPECT_FALSE(a.session.CanUndo());
+  EXPECT_TRUE(a.session.dirty());  // nothing saved it (no save_book here)
 }
 
 TEST_F(SyncEngineTest, AnIncrementalSyncAsksNoMoreOfALargerBook) {
@@ -562,6 +562,115 @@ TEST_F(SyncEngineTest, TheStateFileIsNamedForTheBookAndKeepsEveryField) {
   EXPECT_EQ(read.cards["u2"].etag, "");
   EXPECT_EQ(read.ToJson(), state.ToJson());
   EXPECT_EQ(SyncState().Load((dir / "none.json").string()).status, SyncState::LoadStatus::kNone);
+}
+
+// Review: undoing a Sync step takes back what the sync did to the book; the
+// next sync must not turn that into deleting another device's new card on
+// the server, or into sending the old value over another device's edit.
+TEST_F(SyncEngineTest, UndoOfASyncThenSyncAgainKeepsTheOtherDevicesCards) {
+  FakeServer server;
+  Device a, b;
+  a.Add("Smith", "John", "(555) 0100", "uid-smith");
+  ASSERT_TRUE(a.Sync(server).ok());
+  ASSERT_TRUE(b.Sync(server).ok());
+  b.Edit("Smith", kHomePhone, "(555) 0111");
+  b.Add("Jones", "Mary", "", "uid-jones");
+  ASSERT_TRUE(b.Sync(server).ok());
+
+  ASSERT_TRUE(a.Sync(server).ok());
+  EXPECT_FALSE(a.session.CanUndo());  // a sync cannot be taken back
+  a.session.Undo();
+  const SyncSummary s = a.Sync(server);
+  ASSERT_TRUE(s.ok()) << s.error;
+  EXPECT_EQ(s.deleted_there, 0) << s.Text();
+  EXPECT_EQ(ServerBook(server).Count("Jones"), 1);
+  EXPECT_EQ(ServerBook(server).Text("Smith", kHomePhone), "(555) 0111");
+  ASSERT_TRUE(b.Sync(server).ok());
+  EXPECT_EQ(b.Count("Jones"), 1);
+}
+
+// Review: a server whose listings give no ETag, or only weak ones (W/"..."),
+// which If-Match never matches. The book's edit and deletion must reach the
+// server, or the sync must say that they did not; here both are dropped
+// after two 412s and the sync reports success.
+class EtagMangler : public sync::Server {
+ public:
+  EtagMangler(FakeServer& inner, std::function<std::string(const std::string&)> mangle)
+      : inner_(inner), mangle_(std::move(mangle)) {}
+  const std::string& url() const override { return inner_.url(); }
+  const std::string& error() const override { return inner_.error(); }
+  int requests() const override { return inner_.requests(); }
+  sync::Status Changes(const std::string& token, sync::Delta& out) override {
+    const sync::Status status = inner_.Changes(token, out);
+    for (sync::RemoteCard& c : out.changed) c.etag = mangle_(c.etag);
+    return status;
+  }
+  sync::Status Fetch(const std::vector<std::string>& hrefs, std::vector<sync::RemoteCard>& out) override {
+    const sync::Status status = inner_.Fetch(hrefs, out);
+    for (sync::RemoteCard& c : out) c.etag = mangle_(c.etag);
+    return status;
+  }
+  sync::PutResult Put(const std::string& href, const std::string& vcard, const std::string& etag) override {
+    sync::PutResult r = inner_.Put(href, vcard, etag);
+    r.etag = mangle_(r.etag);
+    return r;
+  }
+  sync::Status Delete(const std::string& href, const std::string& etag) override { return inner_.Delete(href, etag); }
+
+ private:
+  FakeServer& inner_;
+  std::function<std::string(const std::string&)> mangle_;
+};
+
+TEST_F(SyncEngineTest, EditsAndDeletionsReachAServerWithoutStrongEtags) {
+  const struct {
+    const char* what;
+    std::function<std::string(const std::string&)> mangle;
+  } cases[] = {
+      {"no ETags", [](const std::string&) { return std::string(); }},
+      {"weak ETags", [](const std::string& e) { return e.empty() ? e : "W/" + e; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeServer fake;
+    EtagMangler server(fake, c.mangle);
+    Device a;
+    a.Add("Smith", "John", "(555) 0100");
+    a.Add("Brown", "Ann", "(555) 0200");
+    ASSERT_TRUE(a.Sync(server).ok());
+    a.Edit("Smith", kHomePhone, "(555) 0111");
+    a.Remove("Brown");
+    const SyncSummary s = a.Sync(server);
+    if (!s.ok()) continue;  // saying so is enough
+    EXPECT_EQ(ServerBook(fake).Text("Smith", kHomePhone), "(555) 0111") << s.Text();
+    EXPECT_EQ(ServerBook(fake).Count("Brown"), 0) << s.Text();
+  }
+}
+
+// Review: the UID a sync gives a card is written into that one record, out
+// of the undo step. Undoing an edit made before the first sync brings back
+// the older record, which has no UID: the next sync deletes the member and
+// puts the card again under a new UID, and with another device's edit of the
+// card meanwhile every side ends with two cards.
+TEST_F(SyncEngineTest, UndoOfAnEditMadeBeforeTheFirstSyncKeepsTheCardsUid) {
+  FakeServer server;
+  Device a, b;
+  a.Add("Smith", "John", "(555) 0100");  // a card without a UID, as the editor adds it
+  a.Edit("Smith", kCity, "Springfield");
+  ASSERT_TRUE(a.Sync(server).ok());
+  const std::string uid = a.Text("Smith", kUidSlot);
+  ASSERT_FALSE(uid.empty());
+  ASSERT_TRUE(b.Sync(server).ok());
+  b.Edit("Smith", kHomePhone, "(555) 0111");
+  EXPECT_FALSE(a.session.CanUndo());  // the edit before the sync stays, with the UID the sync gave
+  a.session.Undo();
+  EXPECT_EQ(a.Text("Smith", kUidSlot), uid);
+  ASSERT_TRUE(a.Sync(server).ok());
+  ASSERT_TRUE(b.Sync(server).ok());
+  ASSERT_TRUE(a.Sync(server).ok());
+  EXPECT_EQ(a.Count("Smith"), 1);
+  EXPECT_EQ(b.Count("Smith"), 1);
+  EXPECT_EQ(ServerBook(server).Count("Smith"), 1);
 }
 
 TEST(SyncHelpers, HrefsUidsAndTheSummaryText) {
