@@ -656,13 +656,9 @@ void App::ImportText() {
   BuildSlotMap(book_.settings.import_config);
   const std::optional<std::string> chosen = AskFile(false, kTextFilters, "", "");
   if (!chosen) return;
-  ImportResult result;
-  {
-    WaitCursor wait(host_);
-    result = ImportTextFile(book_, *chosen, {}, import_pick.encoding);
-  }
+  // One step with the mapping the dialogs set, named after what came in.
+  const ImportResult result = session_.ImportText(*chosen, import_pick.encoding);
   change.Name(BookSession::CountStepName("Import", static_cast<std::size_t>(std::max(result.cards, 0))));
-  session_.Notify(kRefreshCards | kRefreshTitle);
   if (result.not_utf8)
     host_.MessageBox(std::to_string(result.not_utf8) +
                          " byte sequences of the file are not UTF-8; they show as \"\uFFFD\". Choose Windows-1252 in "
@@ -702,14 +698,7 @@ bool App::MergeSibling() {
 void App::ImportVCard() {
   const std::optional<std::string> chosen = AskFile(false, kVCardFilters, "Import vCard", "", "vcf");
   if (!chosen) return;
-  VCardResult result;
-  {
-    WaitCursor wait(host_);
-    ChangeScope change(session_, "");
-    result = ImportVCardFile(book_, *chosen, false);
-    change.Name(BookSession::CountStepName("Import", static_cast<std::size_t>(result.cards)));
-  }
-  session_.Notify(kRefreshCards | kRefreshTitle);
+  const VCardResult result = session_.ImportVCard(*chosen);
   std::string message = std::to_string(result.cards) + (result.cards == 1 ? " card was read." : " cards were read.");
   if (result.skipped)
     message += "\n" + std::to_string(result.skipped) +
@@ -759,19 +748,12 @@ void App::ImportCsv() {
   CsvPreviewProc proc(options, preview);
   if (host_.RunModal("CSV_PREVIEW", proc) != 1) return;
   options.preview_rows = 0;
-  CsvResult result;
-  {
-    WaitCursor wait(host_);
-    ChangeScope change(session_, "");
-    result = vantry::ImportCsv(book_, *bytes, options);
-    change.Name(BookSession::CountStepName("Import", static_cast<std::size_t>(result.cards)));
-  }
+  const CsvResult result = session_.ImportCsv(*bytes, options);
   if (result.header && !options.saved.empty()) {
     std::string names;
     for (const std::string& n : options.saved) names += (names.empty() ? "" : ",") + n;
     profile_.SetString(kMappings, CsvHeaderSignature(result.header_names), names);  // saved with the settings
   }
-  session_.Notify(kRefreshCards | kRefreshTitle);
   std::string message = std::to_string(result.cards) + (result.cards == 1 ? " card was read." : " cards were read.");
   if (!result.skipped_lines.empty()) {
     message += "\n" + std::to_string(result.skipped_lines.size()) +

@@ -255,6 +255,42 @@ LoadResult BookSession::Merge(const std::string& path) {
   return result;
 }
 
+ImportResult BookSession::ImportText(const std::string& path, TextEncoding encoding) {
+  ImportResult result;
+  {
+    WaitCursor wait(host_);
+    ChangeScope change(*this, "");
+    result = ImportTextFile(book_, path, {}, encoding);
+    change.Name(CountStepName("Import", static_cast<std::size_t>(std::max(result.cards, 0))));
+  }
+  Notify(kRefreshCards | kRefreshTitle);
+  return result;
+}
+
+VCardResult BookSession::ImportVCard(const std::string& path) {
+  VCardResult result;
+  {
+    WaitCursor wait(host_);
+    ChangeScope change(*this, "");
+    result = ImportVCardFile(book_, path, false);
+    change.Name(CountStepName("Import", static_cast<std::size_t>(std::max(result.cards, 0))));
+  }
+  Notify(kRefreshCards | kRefreshTitle);
+  return result;
+}
+
+CsvResult BookSession::ImportCsv(std::string_view bytes, const CsvOptions& options) {
+  CsvResult result;
+  {
+    WaitCursor wait(host_);
+    ChangeScope change(*this, "");
+    result = vantry::ImportCsv(book_, bytes, options);
+    change.Name(CountStepName("Import", static_cast<std::size_t>(std::max(result.cards, 0))));
+  }
+  Notify(kRefreshCards | kRefreshTitle);
+  return result;
+}
+
 void BookSession::Delete(CardRef card) {
   if (card == kNoCard) return;
   const std::string name = CardStepName("Delete", book_.store, card);

@@ -17,6 +17,9 @@
 #include "find/find.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "transfer/csv_import.h"
+#include "transfer/text_transfer.h"
+#include "transfer/vcard.h"
 
 namespace vantry {
 
@@ -114,6 +117,12 @@ class BookSession {
 
   // The cards of a book file folded in (Import of an older book).
   LoadResult Merge(const std::string& path);
+  // The imports, each one step ("Import of 120 cards") followed by a refresh
+  // of the cards: a delimited text file with the book's import layout, a
+  // vCard file, a CSV file's bytes with the options its preview settled.
+  ImportResult ImportText(const std::string& path, TextEncoding encoding);
+  VCardResult ImportVCard(const std::string& path);
+  CsvResult ImportCsv(std::string_view bytes, const CsvOptions& options);
   // Deletes `card` (a step named after it).
   void Delete(CardRef card);
 

@@ -157,6 +157,30 @@ TEST_F(BookSessionTest, UndoAndRedoRestoreEveryKindOfChange) {
   }
 }
 
+// The imports the session offers: each is one step named by what came in,
+// and the window hears of the new cards.
+TEST_F(BookSessionTest, ImportsAreOneStepEach) {
+  const std::string vcf = (dir / "in.vcf").string(), csv = (dir / "in.csv").string();
+  std::ofstream(vcf, std::ios::binary) << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Vale;Vi\r\nEND:VCARD\r\n";
+  std::ofstream(csv, std::ios::binary) << "First Name,Last Name\nWes,West\nXia,Xu\n";
+  OpenBook();
+  const std::string before = Dump(session);
+  struct : SessionObserver {
+    void OnRefresh(unsigned what) override { seen |= what; }
+    unsigned seen = 0;
+  } observer;
+  session.AddObserver(&observer);
+  EXPECT_EQ(session.ImportVCard(vcf).cards, 1);
+  EXPECT_EQ(session.UndoName(), "Import of 1 card");
+  EXPECT_EQ(session.ImportCsv(*ReadWholeFile(csv), {}).cards, 2);
+  EXPECT_EQ(session.UndoName(), "Import of 2 cards");
+  session.RemoveObserver(&observer);
+  EXPECT_TRUE(observer.seen & kRefreshCards);
+  session.Undo();
+  session.Undo();
+  EXPECT_TRUE(Dump(session) == before);
+}
+
 TEST_F(BookSessionTest, MergeOfABookIsOneStep) {
   const std::string sibling = (dir / "other.vnt").string();
   {
