@@ -26,28 +26,33 @@ bool IsRedirect(long status) {
 }
 
 // Whether the password given for `from` may go to `to`: the same origin, or
-// over https a host of the same site ("contacts.example.com" and
-// "p42-contacts.example.com"), as hosted services spread accounts over hosts.
-// Never another site: a redirect or an href must not carry it away.
+// over https a sibling host under the same parent domain
+// ("contacts.example.com" and "p42-contacts.example.com"), as hosted
+// services spread accounts over hosts. The parent must be a name somebody
+// owns, not a shared suffix such as "co.uk" or "com.au": its own first label
+// is longer than the three letters those suffixes use. Never another site.
 bool PasswordMayGo(const std::string& from, const std::string& to) {
   std::string a, b, ignored;
   if (!dav::SplitUrl(from, a, ignored) || !dav::SplitUrl(to, b, ignored)) return false;
   if (a == b) return true;
   if (!a.starts_with("https://") || !b.starts_with("https://")) return false;
-  auto site = [](std::string origin) {
-    origin = origin.substr(8);
-    if (const auto colon = origin.rfind(':'); colon != std::string::npos && origin.find(']') == std::string::npos)
-      origin.erase(colon);
-    for (char& ch : origin) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    // An address by number has no site beyond itself.
-    if (origin.find_first_not_of("0123456789.") == std::string::npos || origin.find(':') != std::string::npos)
-      return origin;
-    const auto last = origin.rfind('.');
-    if (last == std::string::npos || last == 0) return origin;
-    const auto second = origin.rfind('.', last - 1);
-    return second == std::string::npos ? origin : origin.substr(second + 1);
+  // The parent domain of an origin's host, or empty for an address by
+  // number, a host with a port other than https's, or a name too short to
+  // have an owned parent.
+  auto parent = [](std::string host) {
+    host = host.substr(8);
+    if (host.find_first_of(":[]") != std::string::npos) return std::string();
+    for (char& ch : host) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (host.find_first_not_of("0123456789.") == std::string::npos) return std::string();
+    const auto dot = host.find('.');
+    if (dot == std::string::npos) return std::string();
+    std::string rest = host.substr(dot + 1);
+    const auto next = rest.find('.');
+    if (next == std::string::npos || next <= 3) return std::string();
+    return rest;
   };
-  return site(a) == site(b);
+  const std::string pa = parent(a), pb = parent(b);
+  return !pa.empty() && pa == pb;
 }
 
 // Sends `request`, following redirects here rather than in libcurl so that a

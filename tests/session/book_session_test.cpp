@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/session_dump.h"
 #include "transfer/csv_import.h"
 #include "transfer/text_transfer.h"
 #include "transfer/vcard.h"
@@ -18,18 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the book holds as its file would: the settings' image and every card
-// that is not deleted, in name order, with its layout and texts.
-std::string Dump(const BookSession& session) {
-  const CardStore& store = session.book().store;
-  std::string out = SettingsImage(session.book().settings);
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
-    if (store.Card(c).flags & kFlagDeleted) continue;
-    out += "\n[" + std::to_string(store.Card(c).mode.Get()) + "]";
-    for (int slot = 0; slot < kSlotCount; ++slot) out += "|" + std::string(store.RawText(c, slot));
-  }
-  return out;
-}
+using testing::Dump;
 
 CardRef NewCard(CardStore& store, std::string_view last, std::string_view first, std::string_view phone = "") {
   const CardRef c = store.NewCard();

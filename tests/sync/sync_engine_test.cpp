@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/session_dump.h"
 #include "sync/device.h"
 #include "sync/fake_server.h"
 #include "sync/sync_state.h"
@@ -26,18 +27,7 @@ using sync::SyncSummary;
 using testing::Device;
 using testing::FakeServer;
 
-// What the book holds as its file would: the settings and every card that is
-// not deleted, in name order, with its layout and texts.
-std::string Dump(const BookSession& session) {
-  const CardStore& store = session.book().store;
-  std::string out = SettingsImage(session.book().settings);
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
-    if (store.Card(c).flags & kFlagDeleted) continue;
-    out += "\n[" + std::to_string(store.Card(c).mode.Get()) + "]";
-    for (int slot = 0; slot < kSlotCount; ++slot) out += "|" + std::string(store.RawText(c, slot));
-  }
-  return out;
-}
+using testing::Dump;
 
 // A vCard as another program writes it: no Vantry properties.
 std::string ForeignVCard(const std::string& uid, const std::string& last, const std::string& first,
