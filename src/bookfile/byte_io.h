@@ -1,8 +1,11 @@
 // Bounds-checked little-endian reading and writing of book file bytes.
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,25 +13,29 @@ namespace vantry {
 
 class ByteReader {
  public:
+  // Reads bytes the caller holds.
   explicit ByteReader(std::string_view data) : data_(data) {}
+  // Reads bytes as `source` gives them, a piece at a time, so that a large
+  // file is never whole in memory: it fills the buffer it is given and
+  // returns how many bytes it put there, 0 at the end, or -1 on a failure
+  // (with errno set). What Take hands out stays valid until the next call.
+  using Source = std::function<long(char*, std::size_t)>;
+  explicit ByteReader(Source source) : source_(std::move(source)) {}
 
-  std::size_t Remaining() const { return data_.size() - pos_; }
+  // True when no byte is left.
+  bool AtEnd() { return !Fill(1); }
+  // The errno of a failed read of the source, or 0.
+  int error() const { return error_; }
   // Copies exactly `n` bytes, or consumes the rest of the data and fails.
   bool Read(void* dst, std::size_t n) {
-    if (n > Remaining()) {
-      pos_ = data_.size();
-      return false;
-    }
+    if (!Fill(n)) return Exhaust();
     if (n) std::memcpy(dst, data_.data() + pos_, n);
     pos_ += n;
     return true;
   }
   // The next `n` bytes without copying them, or nothing (and the rest consumed).
   bool Take(std::size_t n, std::string_view& out) {
-    if (n > Remaining()) {
-      pos_ = data_.size();
-      return false;
-    }
+    if (!Fill(n)) return Exhaust();
     out = data_.substr(pos_, n);
     pos_ += n;
     return true;
@@ -46,17 +53,47 @@ class ByteReader {
     return true;
   }
   bool Skip(std::size_t n) {
-    if (n > Remaining()) {
-      pos_ = data_.size();
-      return false;
-    }
+    if (!Fill(n)) return Exhaust();
     pos_ += n;
     return true;
   }
 
  private:
+  static constexpr std::size_t kChunk = 1 << 18;
+  // Makes `n` bytes available from pos_; false when the data ends first.
+  bool Fill(std::size_t n) {
+    if (n <= data_.size() - pos_) return true;
+    if (!source_ || ended_) return false;
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+    while (buffer_.size() < n && !ended_) {
+      const std::size_t had = buffer_.size();
+      buffer_.resize(had + std::max(kChunk, n - had));
+      const long got = source_(buffer_.data() + had, buffer_.size() - had);
+      if (got < 0) error_ = errno;
+      if (got <= 0) ended_ = true;
+      buffer_.resize(had + static_cast<std::size_t>(std::max(got, 0L)));
+    }
+    data_ = buffer_;
+    return n <= data_.size();
+  }
+  bool Exhaust() {
+    pos_ = data_.size();
+    if (source_) {
+      ended_ = true;  // as with bytes in memory, nothing more is read
+      buffer_.clear();
+      data_ = {};
+      pos_ = 0;
+    }
+    return false;
+  }
+
   std::string_view data_;
   std::size_t pos_ = 0;
+  Source source_;
+  std::string buffer_;
+  bool ended_ = false;
+  int error_ = 0;
 };
 
 inline void PutU16(std::string& out, std::uint16_t value) {

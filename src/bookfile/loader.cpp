@@ -3,6 +3,7 @@
 // Windows-1252 texts, which become UTF-8 here.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "bookfile/book.h"
 #include "bookfile/byte_io.h"
@@ -80,7 +81,7 @@ enum class CardRead { kCard, kEnd, kTruncated, kOutOfMemory };
 // Reads one card; `cut` is set when a Windows-1252 text is longer in UTF-8
 // than a card text can be, and had to be cut.
 CardRead ReadCard(ByteReader& r, CardStore& store, const CardLayout& layout, CardRef& out, bool& cut) {
-  if (r.Remaining() == 0) return CardRead::kEnd;
+  if (r.AtEnd()) return CardRead::kEnd;
   unsigned char image[kRecordImageSize] = {};
   const std::size_t stored = std::min<std::size_t>(layout.record_size, kRecordImageSize);
   if (!r.Read(image, stored)) return CardRead::kTruncated;
@@ -128,21 +129,40 @@ void ShowError(Host& host, std::string_view text) {
   host.MessageBox(text, "Vantry", MbIcon::Stop, MbButtons::Ok);
 }
 
+// Reads a book from `r`: what LoadBook and LoadBookFromBytes share.
+LoadResult Load(Book& book, ByteReader& r, bool append, bool merge);
+
 }  // namespace
 
 LoadResult LoadBook(Book& book, const std::string& path, bool append, bool merge) {
-  // The tag first: a large file that is no book is refused without reading it all.
+  // The file is read a piece at a time as the cards are made: a large book
+  // is never whole in memory besides its cards. Its hash is taken on the way.
   FileStamp stamp;
-  auto bytes = ReadWholeFile(path, nullptr, 4);
-  if (bytes && bytes->size() == 4 && IsKnownTag(*bytes)) bytes = ReadWholeFile(path, nullptr, static_cast<std::size_t>(-1), &stamp);
-  if (!bytes) {
+  ContentHash hash;
+  std::optional<ReadingFile> file = ReadingFile::Open(path, &stamp);
+  if (!file) {
     ShowError(book.host, "File Does Not Exist");
     LoadResult result;
     result.status = LoadStatus::kCannotOpen;
     return result;
   }
-  LoadResult result = LoadBookFromBytes(book, *bytes, append, merge);
+  ByteReader r([&](char* buffer, std::size_t size) {
+    const long got = file->Read(buffer, size);
+    if (got > 0) hash.Add(std::string_view(buffer, static_cast<std::size_t>(got)));
+    return got;
+  });
+  LoadResult result = Load(book, r, append, merge);
   if (!append && result.status != LoadStatus::kNotRecognized) {
+    // What the loader left unread (after a damaged card) counts for the stamp too.
+    std::string rest(1 << 16, '\0');
+    long got = 0;
+    while ((got = file->Read(rest.data(), rest.size())) > 0) hash.Add(std::string_view(rest.data(), static_cast<std::size_t>(got)));
+    if (got < 0 || r.error() != 0) {
+      stamp = {};  // unknown: a save must ask
+    } else {
+      stamp.size = hash.size();
+      stamp.hash = hash.Value();
+    }
     book.file = path;
     book.stamp = stamp;
   }
@@ -150,11 +170,17 @@ LoadResult LoadBook(Book& book, const std::string& path, bool append, bool merge
 }
 
 LoadResult LoadBookFromBytes(Book& book, std::string_view bytes, bool append, bool merge) {
+  ByteReader r(bytes);
+  return Load(book, r, append, merge);
+}
+
+namespace {
+
+LoadResult Load(Book& book, ByteReader& r, bool append, bool merge) {
   LoadResult result;
   CardStore& store = book.store;
   if (!append) store.Clear();
 
-  ByteReader r(bytes);
   char tag_bytes[4];
   const bool have_tag = r.Read(tag_bytes, 4);
   const std::string tag = have_tag ? std::string(tag_bytes, 4) : std::string();
@@ -207,8 +233,13 @@ LoadResult LoadBookFromBytes(Book& book, std::string_view bytes, bool append, bo
     const CardRead read = have_layout ? ReadCard(r, store, layout, card, cut) : CardRead::kEnd;
     if (read == CardRead::kTruncated) {
       result.truncated = true;
-      book.host.MessageBox("The book file ends in the middle of a card. The cards before it were read.",
-                           "Vantry", MbIcon::Exclamation, MbButtons::Ok);
+      if (r.error() != 0)
+        book.host.MessageBox("The book file could not be read to its end (" + std::string(std::strerror(r.error())) +
+                                 "). The cards before were read.",
+                             "Vantry", MbIcon::Exclamation, MbButtons::Ok);
+      else
+        book.host.MessageBox("The book file ends in the middle of a card. The cards before it were read.",
+                             "Vantry", MbIcon::Exclamation, MbButtons::Ok);
     }
     if (read == CardRead::kOutOfMemory) result.status = LoadStatus::kOutOfMemory;
     if (read != CardRead::kCard) break;
@@ -239,5 +270,7 @@ LoadResult LoadBookFromBytes(Book& book, std::string_view bytes, bool append, bo
   }
   return result;
 }
+
+}  // namespace
 
 }  // namespace vantry

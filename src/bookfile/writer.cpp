@@ -93,9 +93,10 @@ void WriteCard(std::string& out, const CardStore& store, CardRef card, std::uint
   PackRecord(image, reinterpret_cast<unsigned char*>(out.data() + record));
 }
 
-// The image in one encoding. With `stop_at_loss`, writing stops at the
-// first character Windows-1252 lacks (the result is then of no use).
-std::string Serialize(Book& book, bool legacy, bool stop_at_loss, bool& fits, std::size_t& replaced) {
+// The image in one encoding, into `sink` a card at a time. With
+// `stop_at_loss`, writing stops at the first character Windows-1252 lacks
+// (what was written is then of no use).
+void Serialize(Book& book, bool legacy, bool stop_at_loss, bool& fits, std::size_t& replaced, ByteSink& sink) {
   const std::string_view tag = legacy ? kLegacyTag : kUnicodeTag;
   TextEncoder encode(legacy);
   std::string out(tag);
@@ -104,6 +105,7 @@ std::string Serialize(Book& book, bool legacy, bool stop_at_loss, bool& fits, st
   VisitExtension(header, book.settings);
   PutU16(out, static_cast<std::uint16_t>(kRecordImageSize));
   PutU16(out, static_cast<std::uint16_t>(kSlotCount));
+  sink.Write(out);
 
   const CardStore& store = book.store;
   std::vector<CardRef> index;
@@ -116,17 +118,42 @@ std::string Serialize(Book& book, bool legacy, bool stop_at_loss, bool& fits, st
   std::vector<bool> written(n, false);
   ArenaPlan plan(store.arena().MaxBlocks());
   fits = true;
-  out.reserve(out.size() + n * 300);
+  // One card's image at a time: its record comes before its texts but is
+  // filled in after them.
+  auto write = [&](CardRef card, std::uint16_t flags) {
+    out.clear();
+    WriteCard(out, store, card, flags, plan, fits, encode);
+    sink.Write(out);
+  };
   for (std::size_t step = n / 2; step > 0 && !(stop_at_loss && encode.replaced()); step /= 2) {
     for (std::size_t k = step; k < n && !(stop_at_loss && encode.replaced()); k += step) {
       if (written[k] || !Saved(store.Card(index[k]))) continue;
       written[k] = true;
-      WriteCard(out, store, index[k], kFlagWritten, plan, fits, encode);
+      write(index[k], kFlagWritten);
     }
   }
-  if (n > 0 && Saved(store.Card(index[0]))) WriteCard(out, store, index[0], 0, plan, fits, encode);
+  if (n > 0 && Saved(store.Card(index[0]))) write(index[0], 0);
   replaced = encode.replaced();
-  return out;
+}
+
+// The whole image into `sink`: Windows-1252 first, as nearly every book
+// fits it; a book that does not is written again in UTF-8. Returns whether
+// the loader can hold it again; `replaced` as SerializeBook; `tag` the tag
+// written.
+bool WriteBook(Book& book, BookFormat format, ByteSink& sink, std::size_t* replaced,
+               std::string_view* tag = nullptr) {
+  bool fits = true;
+  std::size_t lost = 0;
+  Serialize(book, true, format == BookFormat::kAuto, fits, lost, sink);
+  if (tag) *tag = kLegacyTag;
+  if (format == BookFormat::kAuto && lost > 0) {
+    sink.Restart();
+    Serialize(book, false, false, fits, lost, sink);
+    lost = 0;
+    if (tag) *tag = kUnicodeTag;
+  }
+  if (replaced) *replaced = lost;
+  return fits;
 }
 
 }  // namespace
@@ -142,18 +169,10 @@ std::string SettingsImage(const BookSettings& settings) {
 }
 
 std::string SerializeBook(Book& book, bool* loadable, BookFormat format, std::size_t* replaced) {
-  // Windows-1252 first, as nearly every book fits it; a book that does not
-  // is written again in UTF-8.
-  bool fits = true;
-  std::size_t lost = 0;
-  std::string out = Serialize(book, true, format == BookFormat::kAuto, fits, lost);
-  if (format == BookFormat::kAuto && lost > 0) {
-    out = Serialize(book, false, false, fits, lost);
-    lost = 0;
-  }
+  StringSink sink;
+  const bool fits = WriteBook(book, format, sink, replaced);
   if (loadable) *loadable = fits;
-  if (replaced) *replaced = lost;
-  return out;
+  return std::move(sink.bytes());
 }
 
 bool ChangedOnDisk(const Book& book, const std::string& path) {
@@ -162,8 +181,18 @@ bool ChangedOnDisk(const Book& book, const std::string& path) {
 
 bool SaveBook(Book& book, const std::string& path, WriteFailure* why, BookFormat format) {
   WaitCursor wait(book.host);
+  // The image goes to the file as it is made: a large book is never whole
+  // in memory a second time.
   bool loadable = true;
-  const std::string bytes = SerializeBook(book, &loadable, format);
+  std::string_view tag;
+  ContentHash hash;
+  const WriteResult written = SafeWriteFile(
+      path,
+      [&](ByteSink& file) {
+        loadable = WriteBook(book, format, file, nullptr, &tag);
+        return loadable;
+      },
+      {}, &hash);
   if (!loadable) {
     if (why) *why = WriteFailure::kIo;
     book.host.MessageBox(
@@ -172,7 +201,6 @@ bool SaveBook(Book& book, const std::string& path, WriteFailure* why, BookFormat
         "Vantry", MbIcon::Stop, MbButtons::Ok);
     return false;
   }
-  const WriteResult written = SafeWriteFile(path, bytes);
   if (why) *why = written.failure;
   if (!written.ok()) {
     book.host.MessageBox("The book could not be saved; the file on disk is unchanged.\n" + written.error, "Vantry",
@@ -184,8 +212,8 @@ bool SaveBook(Book& book, const std::string& path, WriteFailure* why, BookFormat
                          "before this save.\n" + path,
                          "Vantry", MbIcon::Information, MbButtons::Ok);
   book.file = path;
-  book.tag = bytes.substr(0, 4);
-  book.stamp = StampOf(path, bytes);
+  book.tag = tag;
+  book.stamp = StampOf(path, hash);
   book.complete = true;
   ResetFlagsSelection(book.store, book.flags_selection);
   return true;

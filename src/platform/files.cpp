@@ -137,6 +137,40 @@ std::int64_t MtimeNs(const struct stat& st) {
 
 }  // namespace
 
+std::optional<ReadingFile> ReadingFile::Open(const std::string& path, FileStamp* stamp, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, path);
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) errno = EISDIR;
+    SetError(error, path);
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (stamp) {
+    // The time is taken before reading: a write while we read shows as a change.
+    *stamp = {};
+    stamp->exists = true;
+    stamp->mtime_ns = MtimeNs(st);
+  }
+  return ReadingFile(fd);
+}
+
+ReadingFile::~ReadingFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+long ReadingFile::Read(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    return static_cast<long>(n);
+  }
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error, std::size_t limit,
                                          FileStamp* stamp) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -171,9 +205,44 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
     stamp->exists = true;
     stamp->size = data.size();
     stamp->mtime_ns = MtimeNs(st);
-    stamp->hash = std::hash<std::string_view>{}(data);
+    ContentHash hash;
+    hash.Add(data);
+    stamp->hash = hash.Value();
   }
   return data;
+}
+
+void ContentHash::Add(std::string_view bytes) {
+  size_ += bytes.size();
+  // Whole blocks are hashed where they lie; only the ends wait in `pending_`.
+  if (!pending_.empty()) {
+    const std::size_t take = std::min(bytes.size(), kBlock - pending_.size());
+    pending_.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (pending_.size() < kBlock) return;
+    Mix(pending_);
+    pending_.clear();
+  }
+  while (bytes.size() >= kBlock) {
+    Mix(bytes.substr(0, kBlock));
+    bytes.remove_prefix(kBlock);
+  }
+  pending_.append(bytes);
+}
+
+void ContentHash::Mix(std::string_view block) {
+  // 64-bit multiply-xorshift combination of the block hashes.
+  value_ = (value_ ^ std::hash<std::string_view>{}(block)) * 0x9E3779B97F4A7C15ull;
+  value_ ^= value_ >> 29;
+}
+
+std::uint64_t ContentHash::Value() const {
+  std::uint64_t v = value_;
+  if (!pending_.empty()) {
+    v = (v ^ std::hash<std::string_view>{}(pending_)) * 0x9E3779B97F4A7C15ull;
+    v ^= v >> 29;
+  }
+  return v ^ size_;
 }
 
 std::optional<FileId> IdentifyFile(const std::string& path) {
@@ -206,7 +275,20 @@ FileStamp StampOf(const std::string& path, std::string_view bytes) {
   s.exists = true;
   s.size = bytes.size();
   s.mtime_ns = MtimeNs(st);
-  s.hash = std::hash<std::string_view>{}(bytes);
+  ContentHash hash;
+  hash.Add(bytes);
+  s.hash = hash.Value();
+  return s;
+}
+
+FileStamp StampOf(const std::string& path, const ContentHash& written) {
+  FileStamp s;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return s;
+  s.exists = true;
+  s.size = written.size();
+  s.mtime_ns = MtimeNs(st);
+  s.hash = written.Value();
   return s;
 }
 
@@ -218,8 +300,8 @@ bool ChangedSince(const std::string& path, const FileStamp& stamp) {
   if (static_cast<std::uint64_t>(st.st_size) != stamp.size) return true;
   // The same size: the bytes decide, whatever the time says (a program may
   // set the time back, or write twice within its resolution).
-  const auto bytes = ReadWholeFile(path);
-  return !bytes || std::hash<std::string_view>{}(*bytes) != stamp.hash;
+  FileStamp now;
+  return !ReadWholeFile(path, nullptr, static_cast<std::size_t>(-1), &now) || now.hash != stamp.hash;
 }
 
 namespace {
@@ -252,7 +334,59 @@ long LockHolder(int fd) {
 
 }  // namespace
 
+namespace {
+
+// Writes what a producer makes into the temporary file in large pieces,
+// keeping the first failure, and hashes it on the way.
+class FileSink : public ByteSink {
+ public:
+  FileSink(int fd, ContentHash* hash) : fd_(fd), hash_(hash) {}
+  void Write(std::string_view bytes) override {
+    if (hash_) hash_->Add(bytes);
+    if (buffer_.size() + bytes.size() > kBuffer) Flush();
+    if (bytes.size() >= kBuffer) Put(bytes);
+    else buffer_.append(bytes);
+  }
+  void Restart() override {
+    buffer_.clear();
+    if (hash_) *hash_ = {};
+    if (error_ == 0 && (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)) error_ = errno;
+  }
+  // Writes what is buffered; the errno of the first failure, or 0.
+  int Finish() {
+    Flush();
+    return error_;
+  }
+
+ private:
+  static constexpr std::size_t kBuffer = 1 << 20;
+  void Flush() {
+    Put(buffer_);
+    buffer_.clear();
+  }
+  void Put(std::string_view bytes) {
+    if (error_ == 0 && !WriteAll(fd_, bytes)) error_ = errno != 0 ? errno : EIO;
+  }
+  int fd_;
+  ContentHash* hash_;
+  std::string buffer_;
+  int error_ = 0;
+};
+
+}  // namespace
+
 WriteResult SafeWriteFile(const std::string& path, std::string_view bytes, const WriteOptions& options) {
+  return SafeWriteFile(
+      path,
+      [bytes](ByteSink& sink) {
+        sink.Write(bytes);
+        return true;
+      },
+      options);
+}
+
+WriteResult SafeWriteFile(const std::string& path, const std::function<bool(ByteSink&)>& produce,
+                          const WriteOptions& options, ContentHash* written) {
   WriteResult result;
   auto fail = [&](WriteFailure kind, std::string error) {
     result.failure = kind;
@@ -304,7 +438,16 @@ WriteResult SafeWriteFile(const std::string& path, std::string_view bytes, const
     ::fchmod(temp.fd, st.st_mode & 07777);
   }
 
-  if (!WriteAll(temp.fd, bytes) || (options.durable && ::fsync(temp.fd) != 0) || !NameTemp(temp, dir, prefix) ||
+  FileSink sink(temp.fd, written);
+  if (!produce(sink)) {
+    discard();
+    return fail(WriteFailure::kIo, "");
+  }
+  if (const int err = sink.Finish(); err != 0) {
+    discard();
+    return fail(WriteFailure::kIo, Reason(path, err));
+  }
+  if ((options.durable && ::fsync(temp.fd) != 0) || !NameTemp(temp, dir, prefix) ||
       ::rename(temp.name.c_str(), target.c_str()) != 0) {
     const int err = errno;
     discard();

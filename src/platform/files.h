@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,27 @@ struct FileStamp;
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr,
                                          std::size_t limit = static_cast<std::size_t>(-1),
                                          FileStamp* stamp = nullptr);
+
+struct FileStamp;
+
+// A file open for reading from its start, a piece at a time.
+class ReadingFile {
+ public:
+  // Nothing when `path` cannot be opened or is a folder (`error` says why).
+  // `stamp`, when given, gets the file's existence and time, taken before
+  // a byte is read; its size and hash are the reader's to fill in.
+  static std::optional<ReadingFile> Open(const std::string& path, FileStamp* stamp = nullptr,
+                                         std::string* error = nullptr);
+  ReadingFile(ReadingFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  ReadingFile& operator=(ReadingFile&&) = delete;
+  ~ReadingFile();
+  // The bytes read into `buffer`: 0 at the end, -1 on a failure (errno set).
+  long Read(char* buffer, std::size_t size);
+
+ private:
+  explicit ReadingFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
 
 // A file as the system knows it, whatever name reaches it: the device and
 // inode after following links.
@@ -44,8 +66,26 @@ struct FileStamp {
   std::int64_t mtime_ns = 0;
   std::uint64_t hash = 0;
 };
+// The hash a stamp keeps, taken over bytes that may come in pieces: the
+// same bytes give the same value however they were cut.
+class ContentHash {
+ public:
+  void Add(std::string_view bytes);
+  std::uint64_t Value() const;
+  std::uint64_t size() const { return size_; }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 16;
+  void Mix(std::string_view block);
+  std::string pending_;
+  std::uint64_t value_ = 0;
+  std::uint64_t size_ = 0;
+};
+
 // The stamp of a file that holds `bytes` (after writing it).
 FileStamp StampOf(const std::string& path, std::string_view bytes);
+// The same for bytes that were hashed as they were written.
+FileStamp StampOf(const std::string& path, const ContentHash& written);
 // True when the file at `path` no longer holds what `stamp` describes.
 bool ChangedSince(const std::string& path, const FileStamp& stamp);
 
@@ -86,6 +126,34 @@ WriteFailure CheckWritable(const std::string& path);
 // that is not a regular file, or is read-only, is refused. Temporary files
 // that a killed write of the same target left behind are removed.
 WriteResult SafeWriteFile(const std::string& path, std::string_view bytes, const WriteOptions& options = {});
+
+// Where a writer puts bytes that go to a file piece by piece, so that a
+// large file never has to be whole in memory.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
+  // Forgets everything written so far: the writer starts over.
+  virtual void Restart() = 0;
+};
+
+// A sink that keeps the bytes.
+class StringSink : public ByteSink {
+ public:
+  void Write(std::string_view bytes) override { bytes_.append(bytes); }
+  void Restart() override { bytes_.clear(); }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// SafeWriteFile with the bytes made while they are written: `produce` writes
+// them into the sink and returns false to give up (nothing is then
+// replaced; the result is kIo with an empty error). `written`, when given,
+// receives the hash of what the file holds.
+WriteResult SafeWriteFile(const std::string& path, const std::function<bool(ByteSink&)>& produce,
+                          const WriteOptions& options = {}, ContentHash* written = nullptr);
 
 // Kept for the callers that only need yes or no.
 inline bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr) {

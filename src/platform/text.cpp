@@ -323,15 +323,31 @@ std::string_view CutChars(std::string_view text, std::size_t chars) {
   if (i >= text.size() || IsAscii(text.substr(i, 1))) return text.substr(0, i);
   // Not between a letter and its accent, nor inside an emoji sequence: the
   // cut goes back to where what a reader sees as one character starts.
+  // Opening a break iterator costs far more than one look: each thread keeps
+  // one (an import cuts a card key per card).
+  struct BreakCloser {
+    void operator()(UBreakIterator* b) const { ubrk_close(b); }
+  };
+  thread_local const std::unique_ptr<UBreakIterator, BreakCloser> characters = [] {
+    UErrorCode open_status = U_ZERO_ERROR;
+    UBreakIterator* b = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &open_status);
+    if (U_FAILURE(open_status)) {
+      ubrk_close(b);
+      b = nullptr;
+    }
+    return std::unique_ptr<UBreakIterator, BreakCloser>(b);
+  }();
+  if (!characters) return text.substr(0, i);
   UErrorCode status = U_ZERO_ERROR;
   UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-  UBreakIterator* bi = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-  if (U_SUCCESS(status)) ubrk_setUText(bi, ut, &status);
-  if (U_SUCCESS(status) && !ubrk_isBoundary(bi, static_cast<int32_t>(i))) {
-    const int32_t before = ubrk_preceding(bi, static_cast<int32_t>(i));
+  if (U_SUCCESS(status)) ubrk_setUText(characters.get(), ut, &status);
+  if (U_SUCCESS(status) && !ubrk_isBoundary(characters.get(), static_cast<int32_t>(i))) {
+    const int32_t before = ubrk_preceding(characters.get(), static_cast<int32_t>(i));
     if (before != UBRK_DONE) i = static_cast<std::size_t>(before);
   }
-  ubrk_close(bi);
+  // The iterator keeps no pointer into this text once it is given an empty one.
+  UErrorCode reset = U_ZERO_ERROR;
+  ubrk_setText(characters.get(), nullptr, 0, &reset);
   utext_close(ut);
   return text.substr(0, i);
 }

@@ -200,6 +200,38 @@ TEST_F(SaveBookTest, FailedSaveKeepsOldFileAndReports) {
   EXPECT_EQ(book.store.CountVisible(), 0);
 }
 
+// The save streams the image to the file: a book of several megabytes whose
+// last card in file order needs UTF-8 is written over in the other
+// encoding, and the file holds exactly the image, with the stamp that tells
+// a later save that nobody else wrote it.
+TEST_F(SaveBookTest, StreamedSaveWritesTheImageAndItsStamp) {
+  ScriptedHost host;
+  Book book(host);
+  for (int i = 0; i < 6000; ++i) {
+    const CardRef c = AddCard(book, "Name" + std::to_string(100000 + i), "Émile");
+    book.store.SetText(c, kNote, std::string(900, 'n'));
+  }
+  const std::string path = (dir / "big.vnt").string();
+  ASSERT_TRUE(SaveBook(book, path));
+  EXPECT_EQ(book.tag, "V001");
+  EXPECT_EQ(*ReadWholeFile(path), SerializeBook(book));
+  EXPECT_FALSE(ChangedOnDisk(book, path));
+
+  AddCard(book, "Aaa", "Łukasz");  // first in the list: the last card the image holds
+  ASSERT_TRUE(SaveBook(book, path));
+  EXPECT_EQ(book.tag, "V002");
+  const std::string bytes = *ReadWholeFile(path);
+  EXPECT_GT(bytes.size(), 5u << 20);
+  EXPECT_EQ(bytes, SerializeBook(book));
+  EXPECT_FALSE(ChangedOnDisk(book, path));
+
+  // Another writer's bytes of the same size are told apart.
+  std::string other = bytes;
+  other[bytes.size() / 2] ^= 1;
+  ASSERT_TRUE(WriteFileAtomically(path, other));
+  EXPECT_TRUE(ChangedOnDisk(book, path));
+}
+
 // Books filled to the end of the card memory: whatever the writer writes,
 // the loader reads back whole; what it could not, the writer refuses and the
 // old file stays.

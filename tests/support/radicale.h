@@ -55,7 +55,7 @@ class Radicale {
     text << in.rdbuf();
     return text.str();
   }
-  sync::HttpOptions options() const { return {kUser, kPassword, {}, 20}; }
+  sync::HttpOptions options() const { return {kUser, kPassword, {}, 20, {}}; }
   // Where radicale keeps the collections (and their sync history).
   std::filesystem::path storage() const { return dir_ / "storage"; }
   // Stops the server and starts it again on the same port, as after a
