@@ -27,9 +27,11 @@
 #include "platform/profile.h"
 #include "platform/text.h"
 #include "session/book_session.h"
+#ifndef VANTRY_SYNC_HELPER
 #include "sync/carddav.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_state.h"
+#endif
 
 #ifndef VANTRY_VERSION
 #define VANTRY_VERSION "0.0.0"
@@ -1026,6 +1028,37 @@ int VCardImport(std::vector<std::string> args, Io& io) {
   });
 }
 
+#ifdef VANTRY_SYNC_HELPER
+// Sync is done by a helper program: the HTTP and XML libraries it needs
+// (and theirs: TLS, Kerberos, LDAP ...) would otherwise be loaded by every
+// command, which costs each run milliseconds and megabytes. The helper is
+// this program with sync built in; it gets the same command line.
+int SyncCommand(std::vector<std::string> args, Io& io) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::vector<std::filesystem::path> candidates;
+  if (!ec) {
+    candidates.push_back(self.parent_path() / "vantry-cli-sync");  // beside it, as built
+    candidates.push_back(self.parent_path() / VANTRY_SYNC_HELPER);  // as installed
+  }
+  io.out.flush();
+  std::vector<std::string> argv_text{"vantry-cli"};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int err = ENOENT;
+  for (const std::filesystem::path& helper : candidates) {
+    if (::access(helper.c_str(), X_OK) != 0) continue;
+    ::execv(helper.c_str(), argv.data());
+    err = errno;  // only reached when the helper could not be started
+  }
+  Say(io.err) << "sync: the sync helper could not be started ("
+              << (candidates.empty() ? std::string("no path") : candidates.back().lexically_normal().string()) << ": "
+              << std::strerror(err) << ")\n";
+  return 1;
+}
+#else
 // What a sync command line asks; false (after saying why) when it asks nothing sensible.
 struct SyncRequest {
   std::string url, user, password_file, ca_file;
@@ -1145,6 +1178,8 @@ int SyncCommand(std::vector<std::string> args, Io& io) {
     return Unsaved(summary.ok() ? 0 : 1);
   });
 }
+
+#endif
 
 // Makes a new book of a JSON document: there is no book to open.
 int Build(std::vector<std::string> args, Io& io) {
@@ -1301,7 +1336,7 @@ void ApplyCollationSetting(std::ostream& err) {
   ProfileFile profile(SettingsDirectory() + "/vantry.ini");
   std::string language;
   if (profile.Load()) profile.GetString("intl", "collation", "", language);
-  if (language == CollationLanguage()) return;
+  if (CollationIs(language)) return;  // (the default order is made only once a name is compared)
   if (!SetCollation(language))
     Say(err) << "vantry.ini names the collation '" << language
              << "', which is not known; names are in the default order\n";

@@ -466,6 +466,11 @@ bool SetCollation(std::string_view language) {
 
 const std::string& CollationLanguage() { return CurrentCollation().language; }
 
+bool CollationIs(std::string_view language) {
+  const Collation* c = current_collation.load(std::memory_order_acquire);
+  return c ? c->language == language : language.empty();
+}
+
 int lstrcmp(std::string_view a, std::string_view b) {
   const Collation& c = CurrentCollation();
   if (c.table) {

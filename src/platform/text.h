@@ -53,6 +53,9 @@ bool StartsWithIgnoringCase(std::string_view entry, std::string_view prefix);
 // root order) for a name ICU does not know.
 bool SetCollation(std::string_view language);
 // The language of the order in use ("" for the root order).
+// Whether names are in `language`'s order, without making the default
+// order when nothing has asked for one yet (it would then be "").
+bool CollationIs(std::string_view language);
 const std::string& CollationLanguage();
 
 // Three-way, case-sensitive comparison in the program's name order: base
