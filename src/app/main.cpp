@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
   QApplication app(qt_argc, qt_args.data());
   QApplication::setApplicationName(QStringLiteral("Vantry"));
   QApplication::setApplicationVersion(QStringLiteral(VANTRY_VERSION));
-  QApplication::setDesktopFileName(QStringLiteral("vantry"));
+  // The desktop entry's name, by which Wayland finds the window's entry and icon.
+  QApplication::setDesktopFileName(QStringLiteral("io.github.vantry.Vantry"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/vantry/icon.png")));
 
   vantry::QtHost host;
