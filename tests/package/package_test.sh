@@ -54,6 +54,10 @@ done
 # ---- the installed programs run from the unpacked root ----
 [ "$("$root/usr/bin/vantry-cli" --version)" = "vantry-cli $version" ] || fail "vantry-cli --version"
 [ "$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/vantry" --version)" = "vantry $version" ] || fail "vantry --version"
+# vantry-cli hands sync to its helper in the program folder: the helper's
+# own answer to a sync without --url proves it was found and started.
+sync_answer=$("$root/usr/bin/vantry-cli" sync "$share/vantry/demo.vnt" 2>&1) && fail "sync without --url succeeded"
+case $sync_answer in *"needs --url"*) ;; *) fail "the installed vantry-cli did not reach its sync helper: $sync_answer" ;; esac
 # Started with no book from a folder without one, the program finds the
 # installed demo book beside itself (../share/vantry) and prints its cards.
 mkdir "$tmp/home"
