@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "bookfile/book.h"
 #include "bookfile/byte_io.h"
@@ -228,6 +229,7 @@ LoadResult Load(Book& book, ByteReader& r, bool append, bool merge) {
   }
   std::uint16_t& counter = book.settings.card_key_counter;
   bool cut = false;
+  std::vector<CardRef> read_cards;  // inserted together once read (not when merging)
   for (;;) {
     CardRef card = kNoCard;
     const CardRead read = have_layout ? ReadCard(r, store, layout, card, cut) : CardRead::kEnd;
@@ -248,9 +250,10 @@ LoadResult Load(Book& book, ByteReader& r, bool append, bool merge) {
       break;
     }
     if (merge) store.InsertMerging(card);
-    else store.InsertPlain(card);
+    else read_cards.push_back(card);
     ++result.cards_read;
   }
+  store.InsertPlainAll(read_cards);
 
   if (cut) {
     // Only a note of many thousands of accented letters can grow so much.

@@ -1,5 +1,6 @@
 #include "store/card_store.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <random>
@@ -202,6 +203,120 @@ bool CardStore::Insert(CardRef card, std::string_view last, std::string_view fir
   if (indexed) order_.emplace_hint(after, Ordered{card, next_seq_++, {}, {}});
   else if (indexing_ && indexable_) BuildIndex();
   return false;
+}
+
+// The tree that inserting cards one by one builds is determined by two
+// orders: the list order (names, then arrival for equal names) and the
+// arrival order, as in a Cartesian tree: a card is the parent of every card
+// that arrived later and lies between it and its nearest earlier neighbours
+// in list order. New cards falling between the same two cards of the book
+// (a gap) form such a tree of their own, which hangs where the first of
+// them would have been attached: as the right child of the card before the
+// gap when that has none, else as the left child of the card after it.
+void CardStore::InsertPlainAll(std::span<const CardRef> cards) {
+  // Against a large book a few cards are cheaper to insert one by one: the
+  // gaps are found by walking the book's list.
+  if (cards.size() < 2 || tree_size_ > 8 * cards.size()) {
+    for (CardRef card : cards) InsertPlain(card);
+    return;
+  }
+  // The names in one compact buffer: sorting then reads little memory.
+  struct Item {
+    CardRef card;
+    std::uint32_t last_at, last_size, first_at, first_size;
+  };
+  std::vector<Item> items;
+  items.reserve(cards.size());
+  std::string names;
+  for (CardRef card : cards) {
+    const std::string_view last = Text(card, kLastName), first = Text(card, kFirstName);
+    items.push_back({card, static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(last.size()),
+                     static_cast<std::uint32_t>(names.size() + last.size()), static_cast<std::uint32_t>(first.size())});
+    names.append(last).append(first);
+  }
+  auto last_of = [&](const Item& i) { return std::string_view(names).substr(i.last_at, i.last_size); };
+  auto first_of = [&](const Item& i) { return std::string_view(names).substr(i.first_at, i.first_size); };
+  // Arrival order is the order in `cards`: stable sorting keeps it among equal names.
+  std::vector<std::uint32_t> order(items.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return CompareNames(last_of(items[a]), first_of(items[a]), last_of(items[b]), first_of(items[b])) < 0;
+  });
+
+  for (CardRef card : cards) Touch(card, true);
+  if (root_ == kNoCard) {
+    order_.clear();
+    indexing_ = false;
+    indexable_ = true;
+  }
+  // The book's cards and the new ones merged into one list; equal names
+  // keep the book's first (they arrived earlier).
+  std::vector<CardRef> merged;
+  merged.reserve(tree_size_ + items.size());
+  std::size_t deepest = 0;
+  std::vector<std::uint32_t> spine;  // the gap tree's right spine, by position in `order`
+  std::size_t k = 0;
+  CardRef before = kNoCard;  // the book's card before the current gap
+  auto build_gap = [&](CardRef after) {
+    // The new cards up to the book's card `after` (kNoCard: to the end).
+    const std::size_t start = k;
+    while (k < order.size()) {
+      if (after != kNoCard) {
+        const Item& item = items[order[k]];
+        if (CompareNames(last_of(item), first_of(item), Text(after, kLastName), Text(after, kFirstName)) >= 0) break;
+      }
+      ++k;
+    }
+    if (k == start) return;
+    // The Cartesian tree of order[start, k) by arrival, with a stack.
+    spine.clear();
+    for (std::size_t at = start; at < k; ++at) {
+      const CardRef card = items[order[at]].card;
+      Card(card).left = kNoCard;
+      Card(card).right = kNoCard;
+      CardRef popped = kNoCard;
+      while (!spine.empty() && order[spine.back()] > order[at]) {
+        popped = items[order[spine.back()]].card;
+        spine.pop_back();
+      }
+      Card(card).left = popped;
+      if (!spine.empty()) Card(items[order[spine.back()]].card).right = card;
+      spine.push_back(static_cast<std::uint32_t>(at));
+      merged.push_back(card);
+    }
+    const CardRef top = items[order[spine.front()]].card;
+    if (before != kNoCard && Card(before).right == kNoCard) Card(before).right = top;
+    else if (after != kNoCard) Card(after).left = top;
+    else root_ = top;  // the book had no card
+    // How deep the gap's tree goes, to know whether later single
+    // insertions need the index.
+    std::vector<std::pair<CardRef, std::size_t>> stack{{top, 1}};
+    while (!stack.empty()) {
+      const auto [c, depth] = stack.back();
+      stack.pop_back();
+      deepest = std::max(deepest, depth);
+      if (Card(c).left != kNoCard) stack.push_back({Card(c).left, depth + 1});
+      if (Card(c).right != kNoCard) stack.push_back({Card(c).right, depth + 1});
+    }
+  };
+  for (CardRef c = first_; c != kNoCard; c = Next(c)) {
+    build_gap(c);
+    merged.push_back(c);
+    before = c;
+  }
+  build_gap(kNoCard);
+
+  // The list, in merged order.
+  for (std::size_t i = 0; i < merged.size(); ++i) {
+    Card(merged[i]).prev = i > 0 ? merged[i - 1] : kNoCard;
+    Card(merged[i]).next = i + 1 < merged.size() ? merged[i + 1] : kNoCard;
+  }
+  first_ = merged.front();
+  last_ = merged.back();
+  tree_size_ += items.size();
+  if (!indexing_ && indexable_ && deepest > 64 && deepest > 4 * static_cast<std::size_t>(std::bit_width(tree_size_)))
+    indexing_ = true;
+  if (indexing_ && indexable_) BuildIndex();
 }
 
 void CardStore::BuildIndex() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_set>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,12 @@ class CardStore {
   void set_current(CardRef card) { current_ = card; }
 
   void InsertPlain(CardRef card);
+  // Inserts the cards as InsertPlain would one after another, giving the
+  // very same tree and list, but by sorting them instead of descending the
+  // tree once per card: what a book's load and an import do with thousands
+  // of new cards. Each card must be new (not in the book) and sorted by its
+  // own names.
+  void InsertPlainAll(std::span<const CardRef> cards);
   // Folds a card whose names equal an existing card's into that card and
   // returns true; otherwise inserts it like InsertPlain and returns false.
   bool InsertMerging(CardRef card);

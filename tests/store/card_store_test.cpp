@@ -416,3 +416,81 @@ TEST(CardTree, NeighbourInsertionBuildsTheDescentsTree) {
 
 }  // namespace
 }  // namespace vantry
+
+namespace vantry {
+namespace {
+
+// Inserting many cards at once gives the tree and the list that inserting
+// them one by one gives, link by link: into an empty book and into one that
+// already holds cards (some deleted), for random, sorted, reverse-sorted,
+// nearly sorted and duplicate-heavy names; and a card inserted afterwards
+// lands in the same place too.
+TEST(CardTree, InsertingAllAtOnceBuildsTheSameTree) {
+  std::mt19937 random(21);
+  for (const char* kind : {"random", "sorted", "reverse", "nearly", "duplicates"}) {
+    for (int already : {0, 1, 40, 4000}) {
+      SCOPED_TRACE(std::string(kind) + " into " + std::to_string(already));
+      std::vector<std::pair<std::string, std::string>> names;
+      for (int i = 0; i < already + 600; ++i) {
+        const int n = std::string(kind) == "duplicates" ? static_cast<int>(random() % 15) : static_cast<int>(random() % 100000);
+        names.push_back({(i % 5 == 0 ? "n" : "N") + std::to_string(n), i % 4 == 0 ? " " : std::to_string(random() % 3)});
+      }
+      auto less = [](const auto& a, const auto& b) {
+        const int c = lstrcmp(a.first, b.first);
+        return c != 0 ? c < 0 : lstrcmp(a.second, b.second) < 0;
+      };
+      if (std::string(kind) != "random" && std::string(kind) != "duplicates")
+        std::stable_sort(names.begin() + already, names.end(), less);
+      if (std::string(kind) == "reverse") std::reverse(names.begin() + already, names.end());
+      if (std::string(kind) == "nearly")
+        for (int k = 0; k < 20; ++k) std::swap(names[already + random() % (names.size() - already)], names[already + random() % (names.size() - already)]);
+
+      ScriptedHost host;
+      CardStore one_by_one(host), all_at_once(host);
+      std::vector<CardRef> mine, theirs;  // the same cards in both stores, by position
+      for (CardStore* store : {&one_by_one, &all_at_once}) {
+        std::vector<CardRef>& made = store == &one_by_one ? mine : theirs;
+        std::vector<CardRef> batch;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          const CardRef c = store->NewCard();
+          store->SetText(c, kLastName, names[i].first);
+          store->SetText(c, kFirstName, names[i].second);
+          made.push_back(c);
+          if (static_cast<int>(i) < already) {
+            store->InsertPlain(c);
+            if (i % 3 == 1) store->Delete(c);
+          } else if (store == &one_by_one) {
+            store->InsertPlain(c);
+          } else {
+            batch.push_back(c);
+          }
+        }
+        if (store == &all_at_once) store->InsertPlainAll(batch);
+        // One more, after.
+        const CardRef late = store->NewCard();
+        store->SetText(late, kLastName, "N5");
+        store->SetText(late, kFirstName, "1");
+        store->InsertPlain(late);
+        made.push_back(late);
+      }
+      std::map<CardRef, CardRef> same;  // one_by_one's card -> all_at_once's
+      same[kNoCard] = kNoCard;
+      for (std::size_t i = 0; i < mine.size(); ++i) same[mine[i]] = theirs[i];
+      ASSERT_EQ(same[one_by_one.root()], all_at_once.root());
+      EXPECT_EQ(same[one_by_one.First()], all_at_once.First());
+      EXPECT_EQ(same[one_by_one.Last()], all_at_once.Last());
+      for (std::size_t i = 0; i < mine.size(); ++i) {
+        const CardRecord& a = one_by_one.Card(mine[i]);
+        const CardRecord& b = all_at_once.Card(theirs[i]);
+        ASSERT_EQ(same[a.left], b.left) << i;
+        ASSERT_EQ(same[a.right], b.right) << i;
+        ASSERT_EQ(same[a.prev], b.prev) << i;
+        ASSERT_EQ(same[a.next], b.next) << i;
+        ASSERT_EQ(a.flags, b.flags) << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantry
