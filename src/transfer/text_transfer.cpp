@@ -140,6 +140,7 @@ ImportResult ImportText(Book& book, std::string_view bytes, const std::function<
   const std::string_view text = decoded;
   BuildSlotMap(book.settings.import_config);
   WaitCursor wait(book.host);
+  std::vector<CardRef> made;
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
@@ -163,10 +164,13 @@ ImportResult ImportText(Book& book, std::string_view bytes, const std::function<
     }
     if (r == Record::kStop) break;
     book.store.Card(card).mode = book.settings.import_config.usa ? 1 : 0;
-    book.store.InsertPlain(card);
+    made.push_back(card);
     ++result.cards;
-    if (added) added(card);
   }
+  // Inserted together: sorting the new cards costs far less than a descent each.
+  book.store.InsertPlainAll(made);
+  if (added)
+    for (CardRef card : made) added(card);
   return result;
 }
 
