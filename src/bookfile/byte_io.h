@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantry {
 
@@ -64,24 +65,26 @@ class ByteReader {
   bool Fill(std::size_t n) {
     if (n <= data_.size() - pos_) return true;
     if (!source_ || ended_) return false;
-    buffer_.erase(0, pos_);
+    // The unread rest (shorter than `n`) moves to the front; the buffer
+    // grows only for a request larger than any before.
+    const std::size_t rest = data_.size() - pos_;
+    if (rest > 0) std::memmove(buffer_.data(), data_.data() + pos_, rest);
     pos_ = 0;
-    while (buffer_.size() < n && !ended_) {
-      const std::size_t had = buffer_.size();
-      buffer_.resize(had + std::max(kChunk, n - had));
-      const long got = source_(buffer_.data() + had, buffer_.size() - had);
+    if (buffer_.size() < std::max(kChunk, n)) buffer_.resize(std::max(kChunk, n));
+    std::size_t end = rest;
+    while (end < n && !ended_) {
+      const long got = source_(buffer_.data() + end, buffer_.size() - end);
       if (got < 0) error_ = errno;
       if (got <= 0) ended_ = true;
-      buffer_.resize(had + static_cast<std::size_t>(std::max(got, 0L)));
+      else end += static_cast<std::size_t>(got);
     }
-    data_ = buffer_;
+    data_ = std::string_view(buffer_.data(), end);
     return n <= data_.size();
   }
   bool Exhaust() {
     pos_ = data_.size();
     if (source_) {
       ended_ = true;  // as with bytes in memory, nothing more is read
-      buffer_.clear();
       data_ = {};
       pos_ = 0;
     }
@@ -91,7 +94,7 @@ class ByteReader {
   std::string_view data_;
   std::size_t pos_ = 0;
   Source source_;
-  std::string buffer_;
+  std::vector<char> buffer_;
   bool ended_ = false;
   int error_ = 0;
 };

@@ -21,7 +21,11 @@ const DialogTemplate* FindDialogTemplate(std::string_view name) {
 
 void RegisterDialogTemplate(const DialogTemplate* tmpl) { Registry()[std::string(tmpl->name)] = tmpl; }
 
-int CompareListEntries(std::string_view a, std::string_view b) { return lstrcmp(ToUpper(a), ToUpper(b)); }
+int CompareListEntries(std::string_view a, std::string_view b) { return CompareListKeys(ListEntryKey(a), ListEntryKey(b)); }
+
+std::string ListEntryKey(std::string_view entry) { return ToUpper(entry); }
+
+int CompareListKeys(std::string_view a, std::string_view b) { return lstrcmp(a, b); }
 
 bool EntryBeginsWith(std::string_view entry, std::string_view prefix) { return StartsWithIgnoringCase(entry, prefix); }
 

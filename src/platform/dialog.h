@@ -108,6 +108,10 @@ class DialogProc {
 
 // Case-insensitive order of sorted list controls.
 int CompareListEntries(std::string_view a, std::string_view b);
+// The same in two steps, for a control that compares one entry many times:
+// CompareListEntries(a, b) == CompareListKeys(ListEntryKey(a), ListEntryKey(b)).
+std::string ListEntryKey(std::string_view entry);
+int CompareListKeys(std::string_view a, std::string_view b);
 // Whether `entry` begins with `prefix`, ignoring case.
 bool EntryBeginsWith(std::string_view entry, std::string_view prefix);
 

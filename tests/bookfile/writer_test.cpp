@@ -225,11 +225,28 @@ TEST_F(SaveBookTest, StreamedSaveWritesTheImageAndItsStamp) {
   EXPECT_EQ(bytes, SerializeBook(book));
   EXPECT_FALSE(ChangedOnDisk(book, path));
 
+  // Read back a piece at a time (cards and texts straddle the pieces), it
+  // is the same book, and its stamp is that of the file.
+  Book again(host);
+  const LoadResult loaded = LoadBook(again, path, false, false);
+  EXPECT_TRUE(loaded.Complete());
+  EXPECT_EQ(loaded.cards_read, 6001);
+  EXPECT_EQ(SerializeBook(again), bytes);
+  EXPECT_FALSE(ChangedOnDisk(again, path));
+
   // Another writer's bytes of the same size are told apart.
   std::string other = bytes;
   other[bytes.size() / 2] ^= 1;
   ASSERT_TRUE(WriteFileAtomically(path, other));
   EXPECT_TRUE(ChangedOnDisk(book, path));
+  EXPECT_TRUE(ChangedOnDisk(again, path));
+
+  // A file cut inside a card far from its start: the cards before it are read.
+  ASSERT_TRUE(WriteFileAtomically(path, std::string_view(bytes).substr(0, bytes.size() - 50)));
+  Book cut(host);
+  const LoadResult partial = LoadBook(cut, path, false, false);
+  EXPECT_TRUE(partial.truncated);
+  EXPECT_EQ(partial.cards_read, 6000);
 }
 
 // Books filled to the end of the card memory: whatever the writer writes,

@@ -340,11 +340,22 @@ int QtDialog::AddString(int id, std::string_view text) {
   std::size_t at = c->items.size();
   if (c->style & kSorted) {
     // Entries arrive mostly in order: look at the end first.
-    if (!c->items.empty() && CompareListEntries(text, c->items.back()) < 0) {
-      at = static_cast<std::size_t>(std::upper_bound(c->items.begin(), c->items.end(), text,
-                                                     [](std::string_view a, const std::string& b) {
-                                                       return CompareListEntries(a, b) < 0;
-                                                     }) - c->items.begin());
+    std::string key = ListEntryKey(text);
+    if (!c->items.empty()) {
+      if (c->last_entry != c->items.back()) {
+        c->last_entry = c->items.back();
+        c->last_key = ListEntryKey(c->last_entry);
+      }
+      if (CompareListKeys(key, c->last_key) < 0)
+        at = static_cast<std::size_t>(std::upper_bound(c->items.begin(), c->items.end(), text,
+                                                       [](std::string_view a, const std::string& b) {
+                                                         return CompareListEntries(a, b) < 0;
+                                                       }) -
+                                      c->items.begin());
+    }
+    if (at == c->items.size()) {
+      c->last_entry = text;
+      c->last_key = std::move(key);
     }
   }
   c->items.insert(c->items.begin() + static_cast<std::ptrdiff_t>(at), std::string(text));

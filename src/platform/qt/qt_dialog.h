@@ -67,6 +67,9 @@ class QtDialog : public QDialog, public Dialog {
     QListView* list = nullptr;  // list of a simple combo or list box
     QStringListModel* model = nullptr;
     std::vector<std::string> items;
+    // The sort key of the last entry, and that entry: a sorted control
+    // filled in order compares each new entry with the last one only.
+    std::string last_entry, last_key;
     int cursel = -1;
     bool dirty = false;          // the Qt side needs an update
     bool items_changed = false;  // ... of its entries, not only of the selection
