@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <map>
 #include <ostream>
+#include <string>
 
 #include "bookfile/header_fields.h"
+#include "platform/ansi.h"
 #include "platform/text.h"
 
 namespace vantry {
@@ -165,6 +167,64 @@ Json CardToJson(const CardStore& store, CardRef c) {
   return {{"mode", rec.mode.Get()}, {"flags", rec.flags.Get()}, {"fields", std::move(fields)}};
 }
 
+// A JSON string as dump() prints it (UTF-8 kept, controls escaped). Text
+// that is not UTF-8 goes through the library, which replaces what it cannot read.
+void AppendJsonString(std::string& out, std::string_view text) {
+  if (!IsUtf8(text)) {
+    out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  std::size_t plain = 0;  // start of the bytes not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.substr(plain, i - plain));
+    plain = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        char escaped[7];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+        out += escaped;
+      }
+    }
+  }
+  out.append(text.substr(plain));
+  out += '"';
+}
+
+// A card as WriteNested(CardToJson(card), 2) prints it, without making the
+// document: dump writes a card at a time, and most of its time went there.
+void AppendCardJson(std::string& out, const CardStore& store, CardRef c) {
+  const CardRecord& rec = store.Card(c);
+  out += "{\n      \"mode\": ";
+  out += std::to_string(rec.mode.Get());
+  out += ",\n      \"flags\": ";
+  out += std::to_string(rec.flags.Get());
+  out += ",\n      \"fields\": {";
+  bool any = false;
+  auto field = [&](std::string_view key, std::string_view text) {
+    out += any ? ",\n        \"" : "\n        \"";
+    any = true;
+    out += key;
+    out += "\": ";
+    AppendJsonString(out, text);
+  };
+  for (int slot = 0; slot < kLabelledSlots; ++slot) {
+    const std::string_view text = store.Text(c, slot);
+    if (rec.len[slot] > 0 && !text.empty()) field(SlotLabel(slot), text);
+  }
+  if (const std::string_view uid = store.Text(c, kUidSlot); !uid.empty()) field(kUidKey, uid);
+  out += any ? "\n      }\n    }" : "}\n    }";
+}
+
 // `value` as dump(2) prints it inside a document, `depth` levels in: every
 // line after the first indented by two spaces a level. (A JSON text holds
 // no line break of its own, so each one is the printer's.)
@@ -208,9 +268,12 @@ void WriteBookJson(Book& book, std::string_view tag, std::ostream& out) {
     return;
   }
   out << "[";
+  std::string text;
   for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
-    out << (c == store.First() ? "\n    " : ",\n    ");
-    WriteNested(out, CardToJson(store, c), 2);
+    text.clear();
+    text += c == store.First() ? "\n    " : ",\n    ";
+    AppendCardJson(text, store, c);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
   out << "\n  ]\n}";
 }

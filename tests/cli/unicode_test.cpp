@@ -222,6 +222,15 @@ TEST(StreamedDump, PrintsTheLibrarysDocument) {
   book.store.SetText(bad, kLastName, "Bad \xC0\xBC\xFF bytes");
   book.store.InsertPlain(bad);
   same();
+  // A card of no texts at all, and one with a UID and the rarer escapes.
+  book.store.InsertPlain(book.store.NewCard());
+  const CardRef odd = book.store.NewCard();
+  book.store.SetText(odd, kLastName, "Odd\b\f\x7f\x1f/");
+  book.store.SetText(odd, kUidSlot, "1b4e28ba-2fa1-4d2e-883f-0016d3cca427");
+  book.store.Card(odd).mode = -3;
+  book.store.Card(odd).flags = kFlagHidden;
+  book.store.InsertPlain(odd);
+  same();
 }
 
 }  // namespace
