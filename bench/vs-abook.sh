@@ -22,7 +22,8 @@ fi
 build=${1:-build}
 cli=$(realpath "$build/vantry-cli")
 command -v abook >/dev/null || { echo "abook is not installed (bench/vs-abook.sh --install installs it)" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
+run_stat=$(realpath "$build/bench/run_stat")
+[ -x "$run_stat" ] || { echo "$run_stat is missing (build the benchmarks)" >&2; exit 1; }
 rows=${ROWS:-10000 50000}
 runs=${RUNS:-5}
 work=$(mktemp -d)
@@ -54,12 +55,12 @@ generate() {
 
 # "cpu_seconds peak_kb" of one command.
 measure() {
-  /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
+  "$run_stat" "$@" >/dev/null 2>"$work/stderr" || {
     echo "failed: $*" >&2
     cat "$work/stderr" >&2
     exit 1
   }
-  awk '{ printf "%.3f %d\n", $1 + $2, $3 }' "$work/time"
+  tail -n 1 "$work/stderr" | awk '{ printf "%.4f %d\n", $1, $2 }'
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
