@@ -88,6 +88,22 @@ void BM_LoadBookFromDisk(benchmark::State& state) {
   Report(state);
 }
 
+// What loading is measured against: reading the same file once, a piece at
+// a time, touching every byte (a load should take at most about twice this).
+void BM_ReadBookFileOnce(benchmark::State& state) {
+  const std::string path = (std::filesystem::temp_directory_path() / "vantry_bench_read.vnt").string();
+  WriteFileAtomically(path, GenerateBook(static_cast<int>(state.range(0))));
+  std::vector<char> buffer(1 << 18);
+  for (auto _ : state) {
+    auto file = ReadingFile::Open(path);
+    ContentHash hash;
+    for (long got; (got = file->Read(buffer.data(), buffer.size())) > 0;)
+      hash.Add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    benchmark::DoNotOptimize(hash.Value());
+  }
+  std::filesystem::remove(path);
+}
+
 void BM_SaveBook(benchmark::State& state) {
   LoadedBook loaded(static_cast<int>(state.range(0)));
   Book& book = loaded.book;
@@ -114,6 +130,7 @@ void BM_DumpJson(benchmark::State& state) {
 BENCHMARK(BM_LoadBook)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBookEveryScript)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBookFromDisk)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBookFileOnce)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveBook)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeBook)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DumpJson)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -469,6 +470,33 @@ const std::string& CollationLanguage() { return CurrentCollation().language; }
 bool CollationIs(std::string_view language) {
   const Collation* c = current_collation.load(std::memory_order_acquire);
   return c ? c->language == language : language.empty();
+}
+
+NamePrefix NamePrefixOf(std::string_view name) {
+  NamePrefix p;
+  const Collation& c = CurrentCollation();
+  if (!c.table) return p;
+  bool ascii = true;
+  for (std::size_t i = 0; i < name.size() && p.known < 8;) {
+    const int rank = NextRank(c, name, i, ascii);
+    if (rank == 0) break;  // ICU's to weigh
+    p.ranks[p.known / 4] |= static_cast<std::uint64_t>(rank) << (48 - 16 * (p.known % 4));
+    ++p.known;
+  }
+  return p;
+}
+
+int ComparePrefixes(const NamePrefix& a, const NamePrefix& b) {
+  // The first character whose weights differ decides, as in the table's
+  // comparison, when both prefixes reach it.
+  const int known = std::min(a.known, b.known);
+  for (int w = 0; w < 2; ++w) {
+    const std::uint64_t diff = a.ranks[w] ^ b.ranks[w];
+    if (diff == 0) continue;
+    const int at = 4 * w + std::countl_zero(diff) / 16;
+    return at < known ? (a.ranks[w] < b.ranks[w] ? -1 : 1) : 0;
+  }
+  return 0;
 }
 
 int lstrcmp(std::string_view a, std::string_view b) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -52,16 +53,28 @@ bool StartsWithIgnoringCase(std::string_view entry, std::string_view prefix);
 // "pl" or "sv" takes that language's order. Returns false (and keeps the
 // root order) for a name ICU does not know.
 bool SetCollation(std::string_view language);
-// The language of the order in use ("" for the root order).
 // Whether names are in `language`'s order, without making the default
 // order when nothing has asked for one yet (it would then be "").
 bool CollationIs(std::string_view language);
+// The language of the order in use ("" for the root order).
 const std::string& CollationLanguage();
 
 // Three-way, case-sensitive comparison in the program's name order: base
 // letters first, then accents, then case, then code points, so only
 // identical texts compare equal. Returns <0, 0 or >0.
 int lstrcmp(std::string_view a, std::string_view b);
+
+// The start of a name by the order's primary weights, for sorting many
+// names: two prefixes often tell the order of their names without looking
+// at the names again.
+struct NamePrefix {
+  std::uint64_t ranks[2] = {0, 0};  // the weights of up to eight characters, 16 bits each
+  int known = 0;                    // how many characters they cover
+};
+NamePrefix NamePrefixOf(std::string_view name);
+// -1 or 1 when the prefixes decide what lstrcmp would say of their names;
+// 0 when only lstrcmp can tell.
+int ComparePrefixes(const NamePrefix& a, const NamePrefix& b);
 
 // Whether the character at the start of `text` is a letter or a digit.
 bool IsLetterOrDigit(std::string_view text);

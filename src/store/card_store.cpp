@@ -224,6 +224,7 @@ void CardStore::InsertPlainAll(std::span<const CardRef> cards) {
   struct Item {
     CardRef card;
     std::uint32_t last_at, last_size, first_at, first_size;
+    NamePrefix prefix;  // of the last name
   };
   std::vector<Item> items;
   items.reserve(cards.size());
@@ -231,7 +232,8 @@ void CardStore::InsertPlainAll(std::span<const CardRef> cards) {
   for (CardRef card : cards) {
     const std::string_view last = Text(card, kLastName), first = Text(card, kFirstName);
     items.push_back({card, static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(last.size()),
-                     static_cast<std::uint32_t>(names.size() + last.size()), static_cast<std::uint32_t>(first.size())});
+                     static_cast<std::uint32_t>(names.size() + last.size()), static_cast<std::uint32_t>(first.size()),
+                     NamePrefixOf(last)});
     names.append(last).append(first);
   }
   auto last_of = [&](const Item& i) { return std::string_view(names).substr(i.last_at, i.last_size); };
@@ -240,6 +242,7 @@ void CardStore::InsertPlainAll(std::span<const CardRef> cards) {
   std::vector<std::uint32_t> order(items.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (const int by_prefix = ComparePrefixes(items[a].prefix, items[b].prefix)) return by_prefix < 0;
     return CompareNames(last_of(items[a]), first_of(items[a]), last_of(items[b]), first_of(items[b])) < 0;
   });
 

@@ -198,5 +198,30 @@ TEST(Text, CharsetsConvertToUtf8) {
   EXPECT_EQ(CharCount(*ConvertToUtf8(scsu, "SCSU")), 10u);
 }
 
+// Whenever two name prefixes decide an order, it is lstrcmp's: names of
+// letters in both cases, digits, blanks, hyphens, accents, other scripts,
+// of every length, many sharing their start.
+TEST(NamePrefixes, DecideOnlyAsTheOrderDoes) {
+  const std::vector<std::string> pieces = {"a", "A", "b", "B", "e", "é", "É", "o", "ö", "Ø", "ss", "ß",
+                                           "1", "2", " ", "-", "'", "Ł", "ж", "山", "z", "Z", "æ", "ae"};
+  std::mt19937 random(5);
+  std::vector<std::string> names = {"", "a", "A"};
+  for (int i = 0; i < 400; ++i) {
+    std::string name = i % 3 == 0 ? "Smith" : "";
+    for (int k = static_cast<int>(random() % 12); k > 0; --k) name += pieces[random() % pieces.size()];
+    names.push_back(name);
+  }
+  int decided = 0;
+  for (const std::string& a : names)
+    for (const std::string& b : names) {
+      const int by_prefix = ComparePrefixes(NamePrefixOf(a), NamePrefixOf(b));
+      if (by_prefix == 0) continue;
+      ++decided;
+      const int full = lstrcmp(a, b);
+      ASSERT_EQ(by_prefix, full < 0 ? -1 : 1) << a << " | " << b;
+    }
+  EXPECT_GT(decided, 0);
+}
+
 }  // namespace
 }  // namespace vantry
