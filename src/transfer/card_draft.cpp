@@ -55,6 +55,21 @@ bool AddressParts::Empty() const {
          postal_code.empty() && country.empty();
 }
 
+void CardDraft::Clear() {
+  slots.Clear();
+  note_lines.clear();
+  full_name.clear();
+  other_name_parts.clear();
+  organisation.clear();
+  department.clear();
+  emails.clear();
+  mode = -1;
+  drop_department_of_named_organisation = false;
+  note_bytes_ = 0;
+  lines_beyond_note_ = 0;
+  email_set_.clear();
+}
+
 void CardDraft::Put(int slot, std::string_view text, std::string_view label) {
   if (text.empty()) return;
   std::string& s = slots[slot];
@@ -250,7 +265,10 @@ CommitResult CommitDraft(Book& book, CardDraft& d, bool merge) {
   d.NoteLine(kDepartmentLabel, d.department);
   if (!d.note_lines.empty()) {
     std::string& note = d.slots[kNote];
-    for (const std::string& l : d.note_lines) note += (note.empty() ? "" : "\r\n") + l;
+    for (const std::string& l : d.note_lines) {
+      if (!note.empty()) note += "\r\n";
+      note += l;
+    }
   }
   CardStore& store = book.store;
   const CardRef c = store.NewCard();
@@ -273,48 +291,61 @@ CommitResult CommitDraft(Book& book, CardDraft& d, bool merge) {
 
 NoteProperties TakeNoteProperties(std::string& note) {
   NoteProperties found;
-  std::vector<std::string_view> kept;
-  const std::string text = note;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line = std::string_view(text).substr(start, end - start);
-    start = end + 2;
-    auto value = [&](std::string_view label) -> std::optional<std::string_view> {
-      if (line.size() > label.size() + 2 && line.substr(0, label.size()) == label &&
-          line.substr(label.size(), 2) == ": ")
-        return line.substr(label.size() + 2);
-      return std::nullopt;
-    };
-    if (auto org = value(kOrganizationLabel); org && found.organisation.empty()) {
-      found.organisation = *org;
-    } else if (auto dept = value(kDepartmentLabel); dept && found.department.empty()) {
-      found.department = *dept;
-    } else if (auto cats = value(kCategoriesLabel); cats && found.categories.empty()) {
+  // The lines taken out, as their places in the note: most notes have none,
+  // and stay as they are without a copy.
+  bool taken = false;
+  auto each_line = [&note](auto visit) {
+    std::size_t start = 0;
+    while (start <= note.size()) {
+      std::size_t end = note.find("\r\n", start);
+      if (end == std::string::npos) end = note.size();
+      visit(std::string_view(note).substr(start, end - start));
+      start = end + 2;
+    }
+  };
+  auto value = [](std::string_view line, std::string_view label) -> std::optional<std::string_view> {
+    if (line.size() > label.size() + 2 && line.substr(0, label.size()) == label && line.substr(label.size(), 2) == ": ")
+      return line.substr(label.size() + 2);
+    return std::nullopt;
+  };
+  // Whether `line` is one to take out, given what was taken before it.
+  auto take = [&](std::string_view line, NoteProperties& so_far) {
+    if (auto org = value(line, kOrganizationLabel); org && so_far.organisation.empty()) {
+      so_far.organisation = *org;
+    } else if (auto dept = value(line, kDepartmentLabel); dept && so_far.department.empty()) {
+      so_far.department = *dept;
+    } else if (auto cats = value(line, kCategoriesLabel); cats && so_far.categories.empty()) {
       std::string_view rest = *cats;
       while (!rest.empty()) {
         const std::size_t comma = rest.find(", ");
-        if (comma != 0) found.categories.emplace_back(rest.substr(0, comma));
+        if (comma != 0) so_far.categories.emplace_back(rest.substr(0, comma));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 2);
       }
     } else {
-      kept.push_back(line);
+      return false;
     }
-  }
+    return true;
+  };
+  each_line([&](std::string_view line) { taken = take(line, found) || taken; });
+  if (!taken) return found;
   // A department belongs to an organisation; without one it stays a line.
-  std::string department_line;
+  std::string kept;
+  kept.reserve(note.size());
+  bool first = true;
+  NoteProperties again;  // (the same lines taken again, to know which to keep)
+  each_line([&](std::string_view line) {
+    if (take(line, again)) return;
+    if (!first) kept += "\r\n";
+    kept += line;
+    first = false;
+  });
   if (found.organisation.empty() && !found.department.empty()) {
-    department_line = std::string(kDepartmentLabel) + ": " + found.department;
-    kept.push_back(department_line);
+    if (!first) kept += "\r\n";
+    kept.append(kDepartmentLabel).append(": ").append(found.department);
     found.department.clear();
   }
-  note.clear();
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (i) note += "\r\n";
-    note += kept[i];
-  }
+  note = std::move(kept);
   return found;
 }
 

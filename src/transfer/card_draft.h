@@ -36,6 +36,11 @@ class DraftSlots {
     return texts_[static_cast<std::size_t>(slot)];
   }
   int count(int slot) const { return given_[static_cast<std::size_t>(slot)] ? 1 : 0; }
+  // No field given, the texts' room kept for the next draft.
+  void Clear() {
+    for (std::string& t : texts_) t.clear();
+    given_.fill(false);
+  }
   // Calls `each(slot, text)` for every field given, in slot order.
   template <class Each>
   void ForEach(Each each) const {
@@ -60,6 +65,10 @@ class CardDraft {
   // A card named after its organisation keeps no department line (the
   // vCard import has always read company cards so).
   bool drop_department_of_named_organisation = false;
+
+  // Makes this an empty draft again, keeping the room its texts took: a
+  // draft reused from contact to contact allocates little.
+  void Clear();
 
   // Fills `slot`, or adds "label: text" to the note when it is taken.
   void Put(int slot, std::string_view text, std::string_view label);
