@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <unordered_set>
@@ -44,6 +46,20 @@ bool HasLowerCase(std::string_view s) {
 }
 
 // ---- reading ----
+
+// Where the line that starts at `pos` ends: the first CR or LF, or the end.
+// Eight bytes at a time, and byte by byte only near the end of the line.
+std::size_t LineEnd(std::string_view s, std::size_t pos) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  for (; pos + 8 <= s.size(); pos += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + pos, 8);
+    const std::uint64_t lf = w ^ (kOnes * '\n'), cr = w ^ (kOnes * '\r');
+    if (((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs)) break;  // a zero byte: an LF or a CR
+  }
+  while (pos < s.size() && s[pos] != '\r' && s[pos] != '\n') ++pos;
+  return pos;
+}
 
 // The bytes a card's properties point into besides the file itself:
 // unfolded lines, decoded values, names given in lower case. Its strings
@@ -165,14 +181,18 @@ std::string_view Unquoted(std::string_view s, Scratch& scratch) {
 }
 
 std::optional<Property> ParseLine(std::string_view line, Scratch& scratch) {
-  // The name and parameters end at the first ':' outside a quoted parameter value.
+  // The name and parameters end at the first ':' outside a quoted parameter
+  // value; most lines quote nothing before their first ':'.
   bool quoted = false;
-  std::size_t colon = std::string_view::npos;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '"') quoted = !quoted;
-    else if (line[i] == ':' && !quoted) {
-      colon = i;
-      break;
+  std::size_t colon = line.find(':');
+  if (colon != std::string_view::npos && line.substr(0, colon).find('"') != std::string_view::npos) {
+    colon = std::string_view::npos;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '"') quoted = !quoted;
+      else if (line[i] == ':' && !quoted) {
+        colon = i;
+        break;
+      }
     }
   }
   if (colon == std::string_view::npos) return std::nullopt;
@@ -585,9 +605,7 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
   };
   std::size_t pos = 0;
   while (pos < input.size() && !stop) {
-    // (a plain loop: find_first_of looks each byte up in the set of two)
-    std::size_t end = pos;
-    while (end < input.size() && input[end] != '\r' && input[end] != '\n') ++end;
+    const std::size_t end = LineEnd(input, pos);
     const std::string_view line = input.substr(pos, end - pos);
     pos = end;
     while (pos < input.size() && input[pos] == '\r') ++pos;
