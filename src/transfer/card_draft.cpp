@@ -1,6 +1,7 @@
 #include "transfer/card_draft.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <set>
 
@@ -28,6 +29,33 @@ std::vector<std::string> Lines(std::string_view text) {
     start = end + 1;
   }
   return out;
+}
+
+// Appends the lines of `text` as Lines() gives them, as views into it; true
+// when there was at least one.
+bool AppendLines(std::string_view text, std::vector<std::string_view>& out) {
+  const std::size_t before = out.size();
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = TrimBlanks(text.substr(start, end - start));
+    if (!line.empty()) out.push_back(line);
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
+  return out.size() > before;
+}
+
+// `out` made the non-empty parts from `first` on, joined as Joined() does.
+void JoinInto(std::string& out, const std::vector<std::string_view>& parts, std::size_t first,
+              std::string_view separator) {
+  out.clear();
+  for (std::size_t i = first; i < parts.size(); ++i) {
+    if (parts[i].empty()) continue;
+    if (!out.empty()) out += separator;
+    out += parts[i];
+  }
 }
 
 std::string Joined(const std::vector<std::string>& parts, std::string_view separator) {
@@ -116,7 +144,15 @@ void CardDraft::AppendNote(std::string_view text) {
 
 void CardDraft::AddEmail(std::string_view address) {
   address = TrimBlanks(address);
-  if (address.empty() || !email_set_.emplace(address).second) return;
+  if (address.empty()) return;
+  // A contact has few addresses: looked for among them, and in a set only
+  // when it has many.
+  if (emails.size() < 16) {
+    if (std::find(emails.begin(), emails.end(), address) != emails.end()) return;
+  } else {
+    if (email_set_.empty()) email_set_.insert(emails.begin(), emails.end());
+    if (!email_set_.emplace(address).second) return;
+  }
   emails.emplace_back(address);
   Put(kEmail, address, "E-mail");
 }
@@ -141,20 +177,24 @@ void CardDraft::PutAddress(AddressKind kind, const AddressParts& a) {
   const auto first_blank = [](std::string_view text) {
     return !text.empty() && (text.front() == '\n' || text.front() == '\r');
   };
-  std::vector<std::string> lines = Lines(a.street);
-  if (first_blank(a.street) && !lines.empty()) lines.insert(lines.begin(), "");
-  for (const std::string& extra : Lines(a.extended)) lines.push_back(extra);
-  if (const std::string box = PoBoxLine(a.po_box); !box.empty()) lines.push_back(box);
-  slots[line1] = lines.empty() ? "" : lines[0];
-  slots[line2] = lines.size() > 1 ? Joined(std::vector<std::string>(lines.begin() + 1, lines.end()), ", ") : "";
+  std::vector<std::string_view>& lines = line_views_;  // (views into `a`, room kept from draft to draft)
+  lines.clear();
+  if (AppendLines(a.street, lines) && first_blank(a.street)) lines.insert(lines.begin(), std::string_view());
+  AppendLines(a.extended, lines);
+  const std::string box = PoBoxLine(a.po_box);
+  if (!box.empty()) lines.push_back(box);
+  slots[line1] = lines.empty() ? std::string_view() : lines[0];
+  JoinInto(slots[line2], lines, 1, ", ");
   if (mode == 0) {  // four free lines: the town's lines, the region after them
-    std::vector<std::string> town = Lines(a.city);
-    if (first_blank(a.city) && !town.empty()) town.insert(town.begin(), "");
-    if (!a.region.empty()) town.push_back(a.region);
-    slots[line3] = town.empty() ? "" : town[0];
-    slots[line4] = town.size() > 1 ? Joined(std::vector<std::string>(town.begin() + 1, town.end()), ", ") : "";
+    lines.clear();
+    if (AppendLines(a.city, lines) && first_blank(a.city)) lines.insert(lines.begin(), std::string_view());
+    if (!a.region.empty()) lines.push_back(a.region);
+    slots[line3] = lines.empty() ? std::string_view() : lines[0];
+    JoinInto(slots[line4], lines, 1, ", ");
   } else {
-    slots[line3] = Joined(Lines(a.city), ", ");
+    lines.clear();
+    AppendLines(a.city, lines);
+    JoinInto(slots[line3], lines, 0, ", ");
     slots[line4] = a.region;
   }
   slots[zip] = a.postal_code;
@@ -193,8 +233,33 @@ std::vector<std::string_view> Words(std::string_view text) {
   return out;
 }
 
+// Calls `each(word)` for the words of `text` (split at blanks and commas)
+// until it answers false; false then.
+template <class Each>
+bool EachWord(std::string_view text, Each each) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find_first_of(" ,", start), text.size());
+    if (end > start && !each(text.substr(start, end - start))) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // Whether every word of `name` stands among the words of `parts`.
 bool WordsCovered(std::string_view name, std::initializer_list<std::string_view> parts) {
+  // Names have few words: looked for in a small array, in a set only when
+  // there are more.
+  std::array<std::string_view, 16> few;
+  std::size_t count = 0;
+  for (const std::string_view part : parts)
+    EachWord(part, [&](std::string_view w) {
+      if (count < few.size()) few[count] = w;
+      ++count;
+      return true;
+    });
+  if (count <= few.size())
+    return EachWord(name, [&](std::string_view w) { return std::find(few.begin(), few.begin() + count, w) != few.begin() + count; });
   std::set<std::string_view> known;
   for (const std::string_view part : parts)
     for (const std::string_view w : Words(part)) known.insert(w);

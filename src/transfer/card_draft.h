@@ -88,6 +88,7 @@ class CardDraft {
   std::size_t note_bytes_ = 0;
   std::size_t lines_beyond_note_ = 0;
   std::set<std::string, std::less<>> email_set_;  // the addresses of `emails`, to pass over one given twice
+  std::vector<std::string_view> line_views_;      // PutAddress's lines, kept for its room
 };
 
 // `s` without blanks or tabs at either end.
