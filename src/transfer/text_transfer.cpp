@@ -215,11 +215,11 @@ void WriteExportRows(Book& book, std::string& rows, std::size_t chunk, Flush flu
         if (col > 0) rows += ',';
         rows += '"';
       }
+      const std::string_view special = note ? (config.quoted ? "\r\"" : "\r") : (config.quoted ? "\"" : "");
       std::size_t done = 0;
-      for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool crlf = note && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-        const bool quote = config.quoted && text[i] == '"';
-        if (!crlf && !quote) continue;
+      for (std::size_t i = text.find_first_of(special); i < text.size(); i = text.find_first_of(special, i + 1)) {
+        const bool crlf = text[i] == '\r';
+        if (crlf && (i + 1 >= text.size() || text[i + 1] != '\n')) continue;  // a lone CR stays
         rows.append(text.substr(done, i - done));
         rows += crlf ? "\\r" : "\"\"";
         if (crlf) ++i;
