@@ -654,7 +654,13 @@ VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge, con
 
 namespace {
 
-bool NeedsEscape(char c) { return c == '\\' || c == ',' || c == ';' || c == '\n' || c == '\r'; }
+// The bytes a property value escapes, looked up in a table: most bytes are none.
+constexpr std::array<bool, 256> kEscaped = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned char c : {'\\', ',', ';', '\n', '\r'}) table[c] = true;
+  return table;
+}();
+bool NeedsEscape(char c) { return kEscaped[static_cast<unsigned char>(c)]; }
 
 // Appends `text` escaped for a property value.
 void AppendEscaped(std::string& out, std::string_view text) {
