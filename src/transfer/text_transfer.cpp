@@ -193,6 +193,17 @@ ImportResult ImportTextFile(Book& book, const std::string& path, const std::func
 
 namespace {
 
+// The first byte from `from` on that a field is not written as: a CR of a
+// note, a quote inside quotes. (One byte is looked for with memchr; the
+// standard find_first_of would call it once for every byte of the text.)
+std::size_t NextSpecial(std::string_view text, std::size_t from, bool note, bool quoted) {
+  if (!note) return quoted ? text.find('"', from) : std::string_view::npos;
+  if (!quoted) return text.find('\r', from);
+  for (; from < text.size(); ++from)
+    if (text[from] == '\r' || text[from] == '"') return from;
+  return std::string_view::npos;
+}
+
 // Writes the export's rows (UTF-8) into `rows`, handing them to `flush`
 // whenever they pass `chunk` bytes (and at the end), always after a whole row.
 template <class Flush>
@@ -215,9 +226,9 @@ void WriteExportRows(Book& book, std::string& rows, std::size_t chunk, Flush flu
         if (col > 0) rows += ',';
         rows += '"';
       }
-      const std::string_view special = note ? (config.quoted ? "\r\"" : "\r") : (config.quoted ? "\"" : "");
+      const bool quoted = config.quoted;
       std::size_t done = 0;
-      for (std::size_t i = text.find_first_of(special); i < text.size(); i = text.find_first_of(special, i + 1)) {
+      for (std::size_t i = NextSpecial(text, 0, note, quoted); i < text.size(); i = NextSpecial(text, i + 1, note, quoted)) {
         const bool crlf = text[i] == '\r';
         if (crlf && (i + 1 >= text.size() || text[i + 1] != '\n')) continue;  // a lone CR stays
         rows.append(text.substr(done, i - done));
