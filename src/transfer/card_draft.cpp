@@ -17,11 +17,19 @@ std::string_view TrimBlanks(std::string_view s) {
 
 namespace {
 
+// The first of the bytes `a` and `b` from `from` on. (A plain loop: the
+// standard find_first_of calls memchr once for every byte of the text.)
+std::size_t FindEither(std::string_view text, char a, char b, std::size_t from = 0) {
+  for (; from < text.size(); ++from)
+    if (text[from] == a || text[from] == b) return from;
+  return std::string_view::npos;
+}
+
 std::vector<std::string> Lines(std::string_view text) {
   std::vector<std::string> out;
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
+    std::size_t end = FindEither(text, '\r', '\n', start);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = TrimBlanks(text.substr(start, end - start));
     if (!line.empty()) out.emplace_back(line);
@@ -37,7 +45,7 @@ bool AppendLines(std::string_view text, std::vector<std::string_view>& out) {
   const std::size_t before = out.size();
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
+    std::size_t end = FindEither(text, '\r', '\n', start);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = TrimBlanks(text.substr(start, end - start));
     if (!line.empty()) out.push_back(line);
@@ -118,7 +126,7 @@ void CardDraft::NoteLine(std::string_view label, std::string_view text) {
   line += ": ";
   // A note line is one line: breaks inside the value become ", ". Most
   // values have none, and are only trimmed.
-  if (text.find_first_of("\r\n") == std::string_view::npos) {
+  if (FindEither(text, '\r', '\n') == std::string_view::npos) {
     const std::string_view trimmed = TrimBlanks(text);
     line += trimmed.empty() ? text : trimmed;
   } else {
@@ -226,7 +234,7 @@ std::vector<std::string_view> Words(std::string_view text) {
   std::vector<std::string_view> out;
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t end = std::min(text.find_first_of(" ,", start), text.size());
+    const std::size_t end = std::min(FindEither(text, ' ', ',', start), text.size());
     if (end > start) out.push_back(text.substr(start, end - start));
     start = end + 1;
   }
@@ -239,7 +247,7 @@ template <class Each>
 bool EachWord(std::string_view text, Each each) {
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t end = std::min(text.find_first_of(" ,", start), text.size());
+    const std::size_t end = std::min(FindEither(text, ' ', ',', start), text.size());
     if (end > start && !each(text.substr(start, end - start))) return false;
     start = end + 1;
   }
