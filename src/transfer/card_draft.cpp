@@ -1,6 +1,7 @@
 #include "transfer/card_draft.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <set>
 
@@ -16,11 +17,19 @@ std::string_view TrimBlanks(std::string_view s) {
 
 namespace {
 
+// The first of the bytes `a` and `b` from `from` on. (A plain loop: the
+// standard find_first_of calls memchr once for every byte of the text.)
+std::size_t FindEither(std::string_view text, char a, char b, std::size_t from = 0) {
+  for (; from < text.size(); ++from)
+    if (text[from] == a || text[from] == b) return from;
+  return std::string_view::npos;
+}
+
 std::vector<std::string> Lines(std::string_view text) {
   std::vector<std::string> out;
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
+    std::size_t end = FindEither(text, '\r', '\n', start);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = TrimBlanks(text.substr(start, end - start));
     if (!line.empty()) out.emplace_back(line);
@@ -28,6 +37,33 @@ std::vector<std::string> Lines(std::string_view text) {
     start = end + 1;
   }
   return out;
+}
+
+// Appends the lines of `text` as Lines() gives them, as views into it; true
+// when there was at least one.
+bool AppendLines(std::string_view text, std::vector<std::string_view>& out) {
+  const std::size_t before = out.size();
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = FindEither(text, '\r', '\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = TrimBlanks(text.substr(start, end - start));
+    if (!line.empty()) out.push_back(line);
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
+  return out.size() > before;
+}
+
+// `out` made the non-empty parts from `first` on, joined as Joined() does.
+void JoinInto(std::string& out, const std::vector<std::string_view>& parts, std::size_t first,
+              std::string_view separator) {
+  out.clear();
+  for (std::size_t i = first; i < parts.size(); ++i) {
+    if (parts[i].empty()) continue;
+    if (!out.empty()) out += separator;
+    out += parts[i];
+  }
 }
 
 std::string Joined(const std::vector<std::string>& parts, std::string_view separator) {
@@ -55,6 +91,21 @@ bool AddressParts::Empty() const {
          postal_code.empty() && country.empty();
 }
 
+void CardDraft::Clear() {
+  slots.Clear();
+  note_lines.clear();
+  full_name.clear();
+  other_name_parts.clear();
+  organisation.clear();
+  department.clear();
+  emails.clear();
+  mode = -1;
+  drop_department_of_named_organisation = false;
+  note_bytes_ = 0;
+  lines_beyond_note_ = 0;
+  email_set_.clear();
+}
+
 void CardDraft::Put(int slot, std::string_view text, std::string_view label) {
   if (text.empty()) return;
   std::string& s = slots[slot];
@@ -75,7 +126,7 @@ void CardDraft::NoteLine(std::string_view label, std::string_view text) {
   line += ": ";
   // A note line is one line: breaks inside the value become ", ". Most
   // values have none, and are only trimmed.
-  if (text.find_first_of("\r\n") == std::string_view::npos) {
+  if (FindEither(text, '\r', '\n') == std::string_view::npos) {
     const std::string_view trimmed = TrimBlanks(text);
     line += trimmed.empty() ? text : trimmed;
   } else {
@@ -101,7 +152,15 @@ void CardDraft::AppendNote(std::string_view text) {
 
 void CardDraft::AddEmail(std::string_view address) {
   address = TrimBlanks(address);
-  if (address.empty() || !email_set_.emplace(address).second) return;
+  if (address.empty()) return;
+  // A contact has few addresses: looked for among them, and in a set only
+  // when it has many.
+  if (emails.size() < 16) {
+    if (std::find(emails.begin(), emails.end(), address) != emails.end()) return;
+  } else {
+    if (email_set_.empty()) email_set_.insert(emails.begin(), emails.end());
+    if (!email_set_.emplace(address).second) return;
+  }
   emails.emplace_back(address);
   Put(kEmail, address, "E-mail");
 }
@@ -126,20 +185,24 @@ void CardDraft::PutAddress(AddressKind kind, const AddressParts& a) {
   const auto first_blank = [](std::string_view text) {
     return !text.empty() && (text.front() == '\n' || text.front() == '\r');
   };
-  std::vector<std::string> lines = Lines(a.street);
-  if (first_blank(a.street) && !lines.empty()) lines.insert(lines.begin(), "");
-  for (const std::string& extra : Lines(a.extended)) lines.push_back(extra);
-  if (const std::string box = PoBoxLine(a.po_box); !box.empty()) lines.push_back(box);
-  slots[line1] = lines.empty() ? "" : lines[0];
-  slots[line2] = lines.size() > 1 ? Joined(std::vector<std::string>(lines.begin() + 1, lines.end()), ", ") : "";
+  std::vector<std::string_view>& lines = line_views_;  // (views into `a`, room kept from draft to draft)
+  lines.clear();
+  if (AppendLines(a.street, lines) && first_blank(a.street)) lines.insert(lines.begin(), std::string_view());
+  AppendLines(a.extended, lines);
+  const std::string box = PoBoxLine(a.po_box);
+  if (!box.empty()) lines.push_back(box);
+  slots[line1] = lines.empty() ? std::string_view() : lines[0];
+  JoinInto(slots[line2], lines, 1, ", ");
   if (mode == 0) {  // four free lines: the town's lines, the region after them
-    std::vector<std::string> town = Lines(a.city);
-    if (first_blank(a.city) && !town.empty()) town.insert(town.begin(), "");
-    if (!a.region.empty()) town.push_back(a.region);
-    slots[line3] = town.empty() ? "" : town[0];
-    slots[line4] = town.size() > 1 ? Joined(std::vector<std::string>(town.begin() + 1, town.end()), ", ") : "";
+    lines.clear();
+    if (AppendLines(a.city, lines) && first_blank(a.city)) lines.insert(lines.begin(), std::string_view());
+    if (!a.region.empty()) lines.push_back(a.region);
+    slots[line3] = lines.empty() ? std::string_view() : lines[0];
+    JoinInto(slots[line4], lines, 1, ", ");
   } else {
-    slots[line3] = Joined(Lines(a.city), ", ");
+    lines.clear();
+    AppendLines(a.city, lines);
+    JoinInto(slots[line3], lines, 0, ", ");
     slots[line4] = a.region;
   }
   slots[zip] = a.postal_code;
@@ -171,15 +234,40 @@ std::vector<std::string_view> Words(std::string_view text) {
   std::vector<std::string_view> out;
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t end = std::min(text.find_first_of(" ,", start), text.size());
+    const std::size_t end = std::min(FindEither(text, ' ', ',', start), text.size());
     if (end > start) out.push_back(text.substr(start, end - start));
     start = end + 1;
   }
   return out;
 }
 
+// Calls `each(word)` for the words of `text` (split at blanks and commas)
+// until it answers false; false then.
+template <class Each>
+bool EachWord(std::string_view text, Each each) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(FindEither(text, ' ', ',', start), text.size());
+    if (end > start && !each(text.substr(start, end - start))) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // Whether every word of `name` stands among the words of `parts`.
 bool WordsCovered(std::string_view name, std::initializer_list<std::string_view> parts) {
+  // Names have few words: looked for in a small array, in a set only when
+  // there are more.
+  std::array<std::string_view, 16> few;
+  std::size_t count = 0;
+  for (const std::string_view part : parts)
+    EachWord(part, [&](std::string_view w) {
+      if (count < few.size()) few[count] = w;
+      ++count;
+      return true;
+    });
+  if (count <= few.size())
+    return EachWord(name, [&](std::string_view w) { return std::find(few.begin(), few.begin() + count, w) != few.begin() + count; });
   std::set<std::string_view> known;
   for (const std::string_view part : parts)
     for (const std::string_view w : Words(part)) known.insert(w);
@@ -250,7 +338,10 @@ CommitResult CommitDraft(Book& book, CardDraft& d, bool merge) {
   d.NoteLine(kDepartmentLabel, d.department);
   if (!d.note_lines.empty()) {
     std::string& note = d.slots[kNote];
-    for (const std::string& l : d.note_lines) note += (note.empty() ? "" : "\r\n") + l;
+    for (const std::string& l : d.note_lines) {
+      if (!note.empty()) note += "\r\n";
+      note += l;
+    }
   }
   CardStore& store = book.store;
   const CardRef c = store.NewCard();
@@ -273,48 +364,61 @@ CommitResult CommitDraft(Book& book, CardDraft& d, bool merge) {
 
 NoteProperties TakeNoteProperties(std::string& note) {
   NoteProperties found;
-  std::vector<std::string_view> kept;
-  const std::string text = note;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line = std::string_view(text).substr(start, end - start);
-    start = end + 2;
-    auto value = [&](std::string_view label) -> std::optional<std::string_view> {
-      if (line.size() > label.size() + 2 && line.substr(0, label.size()) == label &&
-          line.substr(label.size(), 2) == ": ")
-        return line.substr(label.size() + 2);
-      return std::nullopt;
-    };
-    if (auto org = value(kOrganizationLabel); org && found.organisation.empty()) {
-      found.organisation = *org;
-    } else if (auto dept = value(kDepartmentLabel); dept && found.department.empty()) {
-      found.department = *dept;
-    } else if (auto cats = value(kCategoriesLabel); cats && found.categories.empty()) {
+  // The lines taken out, as their places in the note: most notes have none,
+  // and stay as they are without a copy.
+  bool taken = false;
+  auto each_line = [&note](auto visit) {
+    std::size_t start = 0;
+    while (start <= note.size()) {
+      std::size_t end = note.find("\r\n", start);
+      if (end == std::string::npos) end = note.size();
+      visit(std::string_view(note).substr(start, end - start));
+      start = end + 2;
+    }
+  };
+  auto value = [](std::string_view line, std::string_view label) -> std::optional<std::string_view> {
+    if (line.size() > label.size() + 2 && line.substr(0, label.size()) == label && line.substr(label.size(), 2) == ": ")
+      return line.substr(label.size() + 2);
+    return std::nullopt;
+  };
+  // Whether `line` is one to take out, given what was taken before it.
+  auto take = [&](std::string_view line, NoteProperties& so_far) {
+    if (auto org = value(line, kOrganizationLabel); org && so_far.organisation.empty()) {
+      so_far.organisation = *org;
+    } else if (auto dept = value(line, kDepartmentLabel); dept && so_far.department.empty()) {
+      so_far.department = *dept;
+    } else if (auto cats = value(line, kCategoriesLabel); cats && so_far.categories.empty()) {
       std::string_view rest = *cats;
       while (!rest.empty()) {
         const std::size_t comma = rest.find(", ");
-        if (comma != 0) found.categories.emplace_back(rest.substr(0, comma));
+        if (comma != 0) so_far.categories.emplace_back(rest.substr(0, comma));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 2);
       }
     } else {
-      kept.push_back(line);
+      return false;
     }
-  }
+    return true;
+  };
+  each_line([&](std::string_view line) { taken = take(line, found) || taken; });
+  if (!taken) return found;
   // A department belongs to an organisation; without one it stays a line.
-  std::string department_line;
+  std::string kept;
+  kept.reserve(note.size());
+  bool first = true;
+  NoteProperties again;  // (the same lines taken again, to know which to keep)
+  each_line([&](std::string_view line) {
+    if (take(line, again)) return;
+    if (!first) kept += "\r\n";
+    kept += line;
+    first = false;
+  });
   if (found.organisation.empty() && !found.department.empty()) {
-    department_line = std::string(kDepartmentLabel) + ": " + found.department;
-    kept.push_back(department_line);
+    if (!first) kept += "\r\n";
+    kept.append(kDepartmentLabel).append(": ").append(found.department);
     found.department.clear();
   }
-  note.clear();
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (i) note += "\r\n";
-    note += kept[i];
-  }
+  note = std::move(kept);
   return found;
 }
 

@@ -36,6 +36,11 @@ class DraftSlots {
     return texts_[static_cast<std::size_t>(slot)];
   }
   int count(int slot) const { return given_[static_cast<std::size_t>(slot)] ? 1 : 0; }
+  // No field given, the texts' room kept for the next draft.
+  void Clear() {
+    for (std::string& t : texts_) t.clear();
+    given_.fill(false);
+  }
   // Calls `each(slot, text)` for every field given, in slot order.
   template <class Each>
   void ForEach(Each each) const {
@@ -61,6 +66,10 @@ class CardDraft {
   // vCard import has always read company cards so).
   bool drop_department_of_named_organisation = false;
 
+  // Makes this an empty draft again, keeping the room its texts took: a
+  // draft reused from contact to contact allocates little.
+  void Clear();
+
   // Fills `slot`, or adds "label: text" to the note when it is taken.
   void Put(int slot, std::string_view text, std::string_view label);
   // Adds "label: text" to the note (nothing for an empty text).
@@ -79,6 +88,7 @@ class CardDraft {
   std::size_t note_bytes_ = 0;
   std::size_t lines_beyond_note_ = 0;
   std::set<std::string, std::less<>> email_set_;  // the addresses of `emails`, to pass over one given twice
+  std::vector<std::string_view> line_views_;      // PutAddress's lines, kept for its room
 };
 
 // `s` without blanks or tabs at either end.

@@ -1,5 +1,7 @@
 #include "transfer/text_transfer.h"
 
+#include <algorithm>
+
 #include "bookfile/book.h"
 #include "platform/ansi.h"
 #include "platform/files.h"
@@ -193,52 +195,97 @@ ImportResult ImportTextFile(Book& book, const std::string& path, const std::func
   return ImportText(book, *bytes, added, encoding);
 }
 
-std::string ExportText(Book& book) {
+namespace {
+
+// The first byte from `from` on that a field is not written as: a CR of a
+// note, a quote inside quotes. (One byte is looked for with memchr; the
+// standard find_first_of would call it once for every byte of the text.)
+std::size_t NextSpecial(std::string_view text, std::size_t from, bool note, bool quoted) {
+  if (!note) return quoted ? text.find('"', from) : std::string_view::npos;
+  if (!quoted) return text.find('\r', from);
+  for (; from < text.size(); ++from)
+    if (text[from] == '\r' || text[from] == '"') return from;
+  return std::string_view::npos;
+}
+
+// Writes the export's rows (UTF-8) into `rows`, handing them to `flush`
+// whenever they pass `chunk` bytes (and at the end), always after a whole row.
+template <class Flush>
+void WriteExportRows(Book& book, std::string& rows, std::size_t chunk, Flush flush) {
   ColumnConfig& config = book.settings.export_config;
   BuildSlotMap(config);
   int last = kColumnCount - 1;
   while (last >= 0 && config.slot_map[static_cast<std::size_t>(last)] == -1) --last;
   const std::string separator = FixedValue(config.separator);
   const CardStore& store = book.store;
-  std::string out;
   for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
     if (!IsVisible(store.Card(c))) continue;
     for (int col = 0; col <= last; ++col) {
       const int slot = config.slot_map[static_cast<std::size_t>(col)];
-      std::string text = slot >= 0 ? std::string(store.Text(c, slot)) : std::string();
-      if (slot == kNote) {
-        std::string converted;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-          if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            converted += "\\r";
-            ++i;
-          } else {
-            converted += text[i];
-          }
-        }
-        text = std::move(converted);
-      }
+      const std::string_view text = slot >= 0 ? store.Text(c, slot) : std::string_view();
+      // A note's line breaks are written "\r"; in quotes, an embedded quote
+      // is doubled, as spreadsheets read it.
+      const bool note = slot == kNote;
       if (config.quoted) {
-        // An embedded quote is doubled, as spreadsheets read it.
-        std::string quoted;
-        for (char ch : text) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-        if (col > 0) out += ',';
-        out += '"' + quoted + '"';
-      } else {
-        out += text;
-        out += separator;
+        if (col > 0) rows += ',';
+        rows += '"';
       }
+      const bool quoted = config.quoted;
+      std::size_t done = 0;
+      for (std::size_t i = NextSpecial(text, 0, note, quoted); i < text.size(); i = NextSpecial(text, i + 1, note, quoted)) {
+        const bool crlf = text[i] == '\r';
+        if (crlf && (i + 1 >= text.size() || text[i + 1] != '\n')) continue;  // a lone CR stays
+        rows.append(text.substr(done, i - done));
+        rows += crlf ? "\\r" : "\"\"";
+        if (crlf) ++i;
+        done = i + 1;
+      }
+      rows.append(text.substr(std::min(done, text.size())));
+      if (config.quoted) rows += '"';
+      else rows += separator;
     }
-    out += '\n';
+    rows += '\n';
+    if (rows.size() >= chunk) flush(rows);
   }
+  flush(rows);
+}
+
+// About the size of the export: the texts of the visible cards, and a little for each row.
+std::size_t ExportSize(const CardStore& store) {
+  std::size_t size = 0;
+  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+    if (!IsVisible(store.Card(c))) continue;
+    size += 64;
+    for (int slot = 0; slot < kSlotCount; ++slot) size += static_cast<std::size_t>(std::max(0, int{store.Card(c).len[slot]}));
+  }
+  return size;
+}
+
+}  // namespace
+
+std::string ExportText(Book& book) {
+  std::string out;
+  out.reserve(ExportSize(book.store));
+  WriteExportRows(book, out, std::string::npos, [](std::string&) {});
   return out;
 }
 
 std::string ExportBytes(Book& book, TextEncoding encoding, std::size_t* replaced) {
   if (replaced) *replaced = 0;
-  std::string text = ExportText(book);
-  if (encoding == TextEncoding::kUtf8) return text;
-  return Utf8ToCp1252(text, '?', replaced);
+  if (encoding == TextEncoding::kUtf8) return ExportText(book);
+  // Converted a chunk of rows at a time: the whole export is never held
+  // twice, once in UTF-8 and once converted.
+  std::string out, rows;
+  out.reserve(ExportSize(book.store));
+  constexpr std::size_t kChunk = 64 * 1024;
+  rows.reserve(kChunk + 4096);
+  WriteExportRows(book, rows, kChunk, [&](std::string& chunk) {
+    std::size_t count = 0;
+    out += Utf8ToCp1252(chunk, '?', &count);
+    if (replaced) *replaced += count;
+    chunk.clear();
+  });
+  return out;
 }
 
 bool WriteTextExport(Book& book, const std::string& path, TextEncoding encoding) {

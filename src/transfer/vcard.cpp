@@ -1,7 +1,10 @@
 #include "transfer/vcard.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <deque>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -14,37 +17,109 @@
 namespace vantry {
 namespace {
 
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
 std::string Upper(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (char& c : out) c = UpperAscii(c);
   return out;
+}
+
+// Comparisons with an upper-case ASCII word that ignore the case of `s`,
+// without making an upper-case copy of it.
+bool EqualsUpper(std::string_view s, std::string_view upper) {
+  if (s.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (UpperAscii(s[i]) != upper[i]) return false;
+  return true;
+}
+bool StartsWithUpper(std::string_view s, std::string_view upper) {
+  return s.size() >= upper.size() && EqualsUpper(s.substr(0, upper.size()), upper);
+}
+bool ContainsUpper(std::string_view s, std::string_view upper) {
+  for (std::size_t i = 0; i + upper.size() <= s.size(); ++i)
+    if (UpperAscii(s[i]) == upper[0] && EqualsUpper(s.substr(i, upper.size()), upper)) return true;
+  return false;
+}
+bool HasLowerCase(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 // ---- reading ----
 
+// Where the line that starts at `pos` ends: the first CR or LF, or the end.
+// Eight bytes at a time, and byte by byte only near the end of the line.
+std::size_t LineEnd(std::string_view s, std::size_t pos) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  for (; pos + 8 <= s.size(); pos += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + pos, 8);
+    const std::uint64_t lf = w ^ (kOnes * '\n'), cr = w ^ (kOnes * '\r');
+    if (((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs)) break;  // a zero byte: an LF or a CR
+  }
+  while (pos < s.size() && s[pos] != '\r' && s[pos] != '\n') ++pos;
+  return pos;
+}
+
+// The bytes a card's properties point into besides the file itself:
+// unfolded lines, decoded values, names given in lower case. Its strings
+// are reused from card to card, so that reading a card allocates nothing
+// once the first cards are read; a view into one holds until it is rewound
+// past it.
+class Scratch {
+ public:
+  std::string& Next() {
+    if (used_ == pool_.size()) pool_.emplace_back();  // (a deque: the strings before it stay put)
+    std::string& s = pool_[used_++];
+    s.clear();
+    return s;
+  }
+  std::string_view Keep(std::string_view s) { return Next().append(s); }
+  std::string_view Keep(std::string&& s) { return Next() = std::move(s); }
+  std::size_t Mark() const { return used_; }
+  void Rewind(std::size_t mark) { used_ = mark; }
+
+ private:
+  std::deque<std::string> pool_;
+  std::size_t used_ = 0;
+};
+
+// One parameter's values as the property gives them, joined by ",".
+struct Param {
+  std::string_view value;
+  bool given = false;
+  void Add(std::string_view v, Scratch& scratch) {
+    if (!given || value.empty()) {
+      value = v;
+    } else {
+      std::string& joined = scratch.Next();
+      joined.reserve(value.size() + 1 + v.size());
+      joined.append(value).append(1, ',').append(v);
+      value = joined;
+    }
+    given = true;
+  }
+};
+
+// A property of a card: views into the file, or into the card's scratch.
 struct Property {
-  std::string name;                        // upper case, without its group
-  std::string group;                       // "ITEM1" of "item1.TEL", upper case
-  std::string label;                       // its group's X-ABLABEL, if any
-  std::map<std::string, std::string> params;  // upper-case names; TYPE values joined by ","
-  std::string value;                       // raw, still escaped
+  std::string_view name;   // upper case, without its group
+  std::string_view group;  // "ITEM1" of "item1.TEL", upper case
+  std::string_view label;  // its group's X-ABLABEL, if any
+  std::string_view value;  // raw, still escaped
+  // The only parameters the reading looks at (names in any case).
+  Param type, encoding, charset;
   // Whether TYPE lists `t` (upper case), in any case; without copying.
   bool Type(std::string_view t) const {
-    auto it = params.find("TYPE");
-    if (it == params.end()) return false;
-    std::string_view types = it->second;
+    std::string_view types = type.value;
     while (!types.empty()) {
       const std::size_t comma = std::min(types.find(','), types.size());
-      const std::string_view one = types.substr(0, comma);
-      if (one.size() == t.size() && std::equal(one.begin(), one.end(), t.begin(), [](char a, char b) {
-            return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 32) : a) == b;
-          }))
-        return true;
+      if (EqualsUpper(types.substr(0, comma), t)) return true;
       types.remove_prefix(std::min(comma + 1, types.size()));
     }
     return false;
   }
+  bool QuotedPrintable() const { return encoding.given && ContainsUpper(encoding.value, "QUOTED-PRINTABLE"); }
 };
 
 std::string DecodeQuotedPrintable(std::string_view v) {
@@ -54,6 +129,7 @@ std::string DecodeQuotedPrintable(std::string_view v) {
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
   };
   std::string out;
+  out.reserve(v.size());
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (v[i] == '=' && i + 2 < v.size() && hex(v[i + 1]) >= 0 && hex(v[i + 2]) >= 0) {
       out += static_cast<char>(hex(v[i + 1]) * 16 + hex(v[i + 2]));
@@ -65,24 +141,24 @@ std::string DecodeQuotedPrintable(std::string_view v) {
   return out;
 }
 
-// Splits on unescaped `sep`; the parts stay escaped.
-std::vector<std::string> SplitEscaped(std::string_view v, char sep) {
-  std::vector<std::string> parts;
+// Splits on unescaped `sep` into `parts`; the parts stay escaped.
+void SplitEscaped(std::string_view v, char sep, std::vector<std::string_view>& parts) {
+  parts.clear();
   std::size_t start = 0;
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (v[i] == '\\') {
       ++i;  // an escaped character is no separator
     } else if (v[i] == sep) {
-      parts.emplace_back(v.substr(start, i - start));
+      parts.push_back(v.substr(start, i - start));
       start = i + 1;
     }
   }
-  parts.emplace_back(v.substr(std::min(start, v.size())));
-  return parts;
+  parts.push_back(v.substr(std::min(start, v.size())));
 }
 
 std::string Unescape(std::string_view v) {
   std::string out;
+  out.reserve(v.size());
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (v[i] != '\\' || i + 1 >= v.size()) {
       out += v[i];
@@ -94,112 +170,136 @@ std::string Unescape(std::string_view v) {
   return out;
 }
 
-std::optional<Property> ParseLine(std::string_view line) {
-  // The name and parameters end at the first ':' outside a quoted parameter value.
+// A name or parameter as the file gives it, without its double quotes (a
+// copy only when it has some).
+std::string_view Unquoted(std::string_view s, Scratch& scratch) {
+  if (s.find('"') == std::string_view::npos) return s;
+  std::string& out = scratch.Next();
+  for (char c : s)
+    if (c != '"') out += c;
+  return out;
+}
+
+std::optional<Property> ParseLine(std::string_view line, Scratch& scratch) {
+  // The name and parameters end at the first ':' outside a quoted parameter
+  // value; most lines quote nothing before their first ':'.
   bool quoted = false;
-  std::size_t colon = std::string_view::npos;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '"') quoted = !quoted;
-    else if (line[i] == ':' && !quoted) {
-      colon = i;
-      break;
+  std::size_t colon = line.find(':');
+  if (colon != std::string_view::npos && line.substr(0, colon).find('"') != std::string_view::npos) {
+    colon = std::string_view::npos;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '"') quoted = !quoted;
+      else if (line[i] == ':' && !quoted) {
+        colon = i;
+        break;
+      }
     }
   }
   if (colon == std::string_view::npos) return std::nullopt;
   Property p;
-  p.value = std::string(line.substr(colon + 1));
-  std::vector<std::string> head;
+  p.value = line.substr(colon + 1);
+  // The name, then the parameters: split at each ';' outside double quotes.
   const std::string_view names = line.substr(0, colon);
-  if (names.find('"') == std::string_view::npos) {  // the common case: nothing quoted, taken in pieces
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= names.size(); ++i)
-      if (i == names.size() || names[i] == ';') head.emplace_back(names.substr(start, i - start)), start = i + 1;
-  } else {
-    std::string part;
-    quoted = false;
-    for (char c : names) {
-      if (c == '"') quoted = !quoted;
-      else if (c == ';' && !quoted) head.push_back(std::move(part)), part.clear();
-      else part += c;
+  quoted = false;
+  bool first = true;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= names.size(); ++i) {
+    if (i < names.size()) {
+      if (names[i] == '"') quoted = !quoted;
+      if (names[i] != ';' || quoted) continue;
     }
-    head.push_back(part);
-  }
-  std::string name = Upper(head[0]);
-  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) {  // item1.EMAIL
-    p.group = name.substr(0, dot);
-    name = name.substr(dot + 1);
-  }
-  p.name = name;
-  for (std::size_t i = 1; i < head.size(); ++i) {
-    const std::size_t eq = head[i].find('=');
-    std::string key = eq == std::string::npos ? "TYPE" : Upper(head[i].substr(0, eq));
-    // vCard 2.1 names an encoding bare: "NOTE;QUOTED-PRINTABLE:..."
-    if (eq == std::string::npos) {
-      const std::string bare = Upper(head[i]);
-      if (bare == "QUOTED-PRINTABLE" || bare == "BASE64" || bare == "8BIT" || bare == "7BIT") key = "ENCODING";
+    const std::string_view head = Unquoted(names.substr(start, i - start), scratch);
+    start = i + 1;
+    if (first) {
+      first = false;
+      std::string_view name = HasLowerCase(head) ? scratch.Keep(Upper(head)) : head;
+      if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) {  // item1.EMAIL
+        p.group = name.substr(0, dot);
+        name.remove_prefix(dot + 1);
+      }
+      p.name = name;
+      continue;
     }
-    const std::string value = eq == std::string::npos ? head[i] : head[i].substr(eq + 1);
-    std::string& slot = p.params[key];
-    if (!slot.empty()) slot += ',';
-    slot += value;
+    const std::size_t eq = head.find('=');
+    if (eq == std::string_view::npos) {
+      // vCard 2.1 names an encoding bare: "NOTE;QUOTED-PRINTABLE:..."; any
+      // other bare word is a type
+      if (EqualsUpper(head, "QUOTED-PRINTABLE") || EqualsUpper(head, "BASE64") || EqualsUpper(head, "8BIT") ||
+          EqualsUpper(head, "7BIT"))
+        p.encoding.Add(head, scratch);
+      else
+        p.type.Add(head, scratch);
+      continue;
+    }
+    const std::string_view key = head.substr(0, eq), value = head.substr(eq + 1);
+    if (EqualsUpper(key, "TYPE")) p.type.Add(value, scratch);
+    else if (EqualsUpper(key, "ENCODING")) p.encoding.Add(value, scratch);
+    else if (EqualsUpper(key, "CHARSET")) p.charset.Add(value, scratch);
   }
   return p;
 }
 
 // A property's text for a card, decoded from its encoding and charset, as
 // well-formed UTF-8 (kept in the form it came, composed or not, so that a
-// round trip gives back the same bytes).
+// round trip gives back the same bytes). The texts are views into the file
+// or into the card's scratch.
 class CardText {
  public:
   // `file_decoded`: the whole file was UTF-16 and is UTF-8 now, whatever a
   // property's charset says.
-  explicit CardText(bool file_decoded) : file_decoded_(file_decoded) {}
-  std::string operator()(const Property& p, std::string_view raw_part) {
-    // Most values are plain ASCII with nothing to decode: taken as they stand.
-    if (!p.params.count("ENCODING") && !p.params.count("CHARSET")) {
-      if (raw_part.find('\\') == std::string_view::npos && IsAscii(raw_part) && !HasControlCharacters(raw_part))
-        return std::string(raw_part);
+  CardText(bool file_decoded, Scratch& scratch) : file_decoded_(file_decoded), scratch_(scratch) {}
+  std::string_view operator()(const Property& p, std::string_view raw_part) {
+    // Most values have nothing to decode: taken as they stand, when the
+    // decoding below would give back the same bytes.
+    const bool quoted_printable = p.QuotedPrintable();
+    if (!quoted_printable && raw_part.find('\\') == std::string_view::npos && !HasControlCharacters(raw_part)) {
+      if (IsAscii(raw_part)) return raw_part;
+      if ((file_decoded_ || !p.charset.given || p.charset.value.empty() || EqualsUpper(p.charset.value, "UTF-8") ||
+           EqualsUpper(p.charset.value, "UTF8")) &&
+          IsUtf8(raw_part))
+        return raw_part;
     }
-    std::string bytes(raw_part);
-    auto enc = p.params.find("ENCODING");
-    if (enc != p.params.end() && Upper(enc->second).find("QUOTED-PRINTABLE") != std::string::npos)
-      bytes = DecodeQuotedPrintable(bytes);
-    bytes = Unescape(bytes);
-    auto cs = p.params.find("CHARSET");
+    std::string bytes = quoted_printable ? Unescape(DecodeQuotedPrintable(raw_part)) : Unescape(raw_part);
     // No charset: UTF-8 when the bytes are, else Windows-1252 (what 2.1 writers without one meant).
-    const std::string charset = file_decoded_ ? std::string("UTF-8") : cs == p.params.end() ? std::string() : Upper(cs->second);
-    return DropControlCharacters(ValidUtf8(ToUtf8(bytes, charset), &not_utf8));
+    const std::string charset = file_decoded_ ? std::string("UTF-8") : Upper(p.charset.value);
+    return scratch_.Keep(DropControlCharacters(ValidUtf8(ToUtf8(std::move(bytes), charset), &not_utf8)));
   }
   std::size_t not_utf8 = 0;
+  std::vector<std::string_view> parts;  // (reused by Parts)
 
  private:
   bool file_decoded_;
+  Scratch& scratch_;
   // Without a charset (or with one nobody knows) UTF-8 is taken when the
   // bytes are UTF-8, else Windows-1252, the usual charset of 2.1 vCards
   // that do not say.
-  static std::string ToUtf8(const std::string& bytes, const std::string& charset) {
+  static std::string ToUtf8(std::string bytes, const std::string& charset) {
     if (IsAscii(bytes)) return bytes;
     if (charset == "UTF-8" || charset == "UTF8") return bytes;
     if (charset == "ISO-8859-1" || charset == "WINDOWS-1252" || charset == "CP1252") return Cp1252ToUtf8(bytes);
     if (!charset.empty())
-      if (auto converted = ConvertToUtf8(bytes, charset)) return *converted;
-    return IsUtf8(bytes) ? bytes : Cp1252ToUtf8(bytes);
+      if (auto converted = ConvertToUtf8(bytes, charset)) return std::move(*converted);
+    return IsUtf8(bytes) ? std::move(bytes) : Cp1252ToUtf8(bytes);
   }
 };
 
-// The text parts of a structured value (N, ADR, ORG), decoded.
-std::vector<std::string> Parts(const Property& p, CardText& text, std::size_t at_least) {
-  std::vector<std::string> parts;
-  for (const std::string& part : SplitEscaped(p.value, ';')) parts.push_back(text(p, part));
+// The text parts of a structured value (N, ADR, ORG), decoded; valid until
+// the next call.
+const std::vector<std::string_view>& Parts(const Property& p, CardText& text, std::size_t at_least) {
+  std::vector<std::string_view>& parts = text.parts;
+  SplitEscaped(p.value, ';', parts);
+  for (std::string_view& part : parts) part = text(p, part);
   if (parts.size() < at_least) parts.resize(at_least);
   return parts;
 }
 
 // A list value (CATEGORIES, NICKNAME) as one line.
 std::string ListText(const Property& p, CardText& text) {
+  std::vector<std::string_view> items;
+  SplitEscaped(p.value, ',', items);
   std::string out;
-  for (const std::string& item : SplitEscaped(p.value, ',')) {
-    const std::string one = text(p, item);
+  for (const std::string_view item : items) {
+    const std::string_view one = text(p, item);
     if (one.empty()) continue;
     if (!out.empty()) out += ", ";
     out += one;
@@ -219,30 +319,36 @@ const char* ChatNetwork(std::string_view name) {
 
 // Labels a mail program gives phone numbers of its own kinds (any case).
 bool IsStandardPhoneLabel(std::string_view label) {
-  const std::string upper = Upper(label);
   for (const std::string_view known : {"MOBILE", "IPHONE", "HOME", "WORK", "MAIN", "HOMEFAX", "WORKFAX", "OTHERFAX",
                                        "PAGER", "OTHER", "SCHOOL", "APPLE WATCH"})
-    if (upper == known) return true;
+    if (EqualsUpper(label, known)) return true;
   return false;
 }
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
 // A card's UID as the property gives it, unescaped; nothing for one that
 // could not be an identity (empty, over 255 bytes, or holding a control
 // character).
-std::optional<std::string> ReadUid(const Property& p, CardText& text) {
+std::optional<std::string_view> ReadUid(const Property& p, CardText& text) {
   constexpr std::size_t kMaxUid = 255;
-  std::string bytes = p.value;
-  auto enc = p.params.find("ENCODING");
-  if (enc != p.params.end() && Upper(enc->second).find("QUOTED-PRINTABLE") != std::string::npos)
-    bytes = DecodeQuotedPrintable(bytes);
   // (checked before CardText, which would quietly drop the control characters)
-  const std::string unescaped = Unescape(bytes);
-  if (std::any_of(unescaped.begin(), unescaped.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+  if (p.QuotedPrintable() || p.value.find('\\') != std::string_view::npos) {
+    const std::string unescaped = Unescape(p.QuotedPrintable() ? DecodeQuotedPrintable(p.value) : std::string(p.value));
+    if (std::any_of(unescaped.begin(), unescaped.end(), IsControl)) return std::nullopt;
+  } else if (std::any_of(p.value.begin(), p.value.end(), IsControl)) {
     return std::nullopt;
-  std::string uid = text(p, p.value);
+  }
+  const std::string_view uid = text(p, p.value);
   if (uid.empty() || uid.size() > kMaxUid) return std::nullopt;
   return uid;
+}
+
+// The number of a TEL property, without the "tel:" of a URI.
+std::string_view PhoneNumber(const Property& p, CardText& text) {
+  std::string_view number = text(p, p.value);
+  if (number.substr(0, 4) == "tel:") number.remove_prefix(4);  // vCard 4.0 numbers as URIs
+  return number;
 }
 
 void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
@@ -251,58 +357,57 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
     // A label says more than a bare TEL: a fax, or a phone of its own kind
     // ("Boat"), kept with its label. A TEL whose TYPE says its kind keeps it.
     const bool typed = p.Type("FAX") || p.Type("CELL") || p.Type("WORK") || p.Type("HOME") || p.Type("PAGER");
-    std::string number = text(p, p.value);
-    if (number.rfind("tel:", 0) == 0) number.erase(0, 4);
-    if (!typed && Upper(p.label).find("FAX") != std::string::npos) {
+    const std::string_view number = PhoneNumber(p, text);
+    if (!typed && ContainsUpper(p.label, "FAX")) {
       d.Put(kFax, number, "Fax");
       return;
     }
     if (!typed && !IsStandardPhoneLabel(p.label)) {
-      d.NoteLine("Phone (" + p.label + ")", number);
+      d.NoteLine("Phone (" + std::string(p.label) + ")", number);
       return;
     }
   }
   if (n == "N") {
-    const auto parts = Parts(p, text, 5);
-    std::string first = parts[1];
-    if (!parts[2].empty()) first += (first.empty() ? "" : " ") + parts[2];
+    const auto& parts = Parts(p, text, 5);
+    std::string first(parts[1]);
+    if (!parts[2].empty()) first.append(first.empty() ? "" : " ").append(parts[2]);
     if (d.slots.count(kLastName)) {  // a second N (another script's, say): kept in the note
-      d.NoteLine("Name", first.empty() ? parts[0] : first + " " + parts[0]);
+      d.NoteLine("Name", first.empty() ? std::string(parts[0]) : first + " " + std::string(parts[0]));
       return;
     }
     d.slots[kLastName] = parts[0];
-    d.slots[kFirstName] = first;
-    d.other_name_parts = parts[3] + " " + parts[4];
+    d.slots[kFirstName] = std::move(first);
+    d.other_name_parts.assign(parts[3]).append(" ").append(parts[4]);
   } else if (n == "FN") {
-    std::string full = text(p, p.value);
-    if (d.full_name.empty()) d.full_name = std::move(full);
+    const std::string_view full = text(p, p.value);
+    if (d.full_name.empty()) d.full_name = full;
     else if (full != d.full_name) d.NoteLine("Full name", full);
   } else if (n == "ORG") {
-    const auto parts = Parts(p, text, 1);
+    const auto& parts = Parts(p, text, 1);
     if (!d.organisation.empty()) {
       d.NoteLine(kOrganizationLabel, parts[0]);
       return;
     }
     d.organisation = parts[0];
     for (std::size_t i = 1; i < parts.size(); ++i)
-      if (!parts[i].empty()) d.department += (d.department.empty() ? "" : ", ") + parts[i];
+      if (!parts[i].empty()) d.department.append(d.department.empty() ? "" : ", ").append(parts[i]);
   } else if (n == "TITLE") {
     d.Put(kTitle, text(p, p.value), "Title");
   } else if (n == "ADR") {
-    const auto a = Parts(p, text, 7);
+    const auto& a = Parts(p, text, 7);
     d.PutAddress(p.Type("WORK") ? AddressKind::kWork : AddressKind::kHome,
-                 AddressParts{a[0], a[1], a[2], a[3], a[4], a[5], a[6]});
+                 AddressParts{std::string(a[0]), std::string(a[1]), std::string(a[2]), std::string(a[3]),
+                              std::string(a[4]), std::string(a[5]), std::string(a[6])});
   } else if (n == "TEL") {
-    std::string number = text(p, p.value);
-    if (number.rfind("tel:", 0) == 0) number.erase(0, 4);  // vCard 4.0 numbers as URIs
+    const std::string_view number = PhoneNumber(p, text);
     if (p.Type("FAX")) d.Put(kFax, number, "Fax");
     else if (p.Type("CELL") || p.Type("MOBILE") || p.Type("IPHONE")) d.Put(kCellPhone, number, "Cell");
     else if (p.Type("PAGER") || p.Type("TEXT") || p.Type("VIDEO") || p.Type("MAIN")) d.NoteLine("Phone", number);
     else if (p.Type("WORK")) d.Put(kWorkPhone, number, "Work phone");
     else d.Put(kHomePhone, number, "Home phone");
   } else if (n == "EMAIL") {
-    std::string address = text(p, p.value);
-    if (address.rfind("mailto:", 0) == 0) address.erase(0, 7);
+    std::string_view address = text(p, p.value);
+    if (address.substr(0, 7) == "mailto:") address.remove_prefix(7);
     d.AddEmail(address);
   } else if (n == "URL") {
     d.Put(kUrl, text(p, p.value), "Web");
@@ -318,8 +423,8 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
     d.NoteLine(p.Type("WORK") ? "Work label" : "Label", text(p, p.value));
   } else if (n == "AGENT") {
     if (p.label == "N") {  // an agent known by its N: "given family"
-      const auto parts = Parts(p, text, 2);
-      d.NoteLine("Agent", parts[1].empty() ? parts[0] : parts[1] + " " + parts[0]);
+      const auto& parts = Parts(p, text, 2);
+      d.NoteLine("Agent", parts[1].empty() ? std::string(parts[0]) : std::string(parts[1]) + " " + std::string(parts[0]));
     } else {
       d.NoteLine("Agent", text(p, p.value));
     }
@@ -332,11 +437,11 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
   } else if (const char* network = ChatNetwork(n)) {
     d.NoteLine(std::string("Chat (") + network + ")", text(p, p.value));
   } else if (n == "RELATED" || n == "X-ABRELATEDNAMES" || n == "X-SPOUSE" || n == "X-ASSISTANT" || n == "X-MANAGER") {
-    d.NoteLine(!p.label.empty()   ? p.label
-               : n == "X-SPOUSE"  ? "Spouse"
+    d.NoteLine(!p.label.empty()     ? p.label
+               : n == "X-SPOUSE"    ? "Spouse"
                : n == "X-ASSISTANT" ? "Assistant"
-               : n == "X-MANAGER" ? "Manager"
-                                  : "Related",
+               : n == "X-MANAGER"   ? "Manager"
+                                    : "Related",
                text(p, p.value));
   } else if (n == "X-ABDATE") {
     d.NoteLine(p.label.empty() ? "Date" : p.label, text(p, p.value));
@@ -350,9 +455,9 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
                text(p, p.value));
   } else if (n == "X-ANDROID-CUSTOM") {
     // "vnd.android.cursor.item/nickname;Bob;...": a phone's own kinds of field
-    const auto parts = Parts(p, text, 2);
+    const auto& parts = Parts(p, text, 2);
     const std::size_t slash = parts[0].rfind('/');
-    const std::string kind = slash == std::string::npos ? parts[0] : parts[0].substr(slash + 1);
+    const std::string_view kind = slash == std::string_view::npos ? parts[0] : parts[0].substr(slash + 1);
     if (kind == "nickname") d.NoteLine("Nickname", parts[1]);
     else if (kind == "relation") d.NoteLine("Related", parts[1]);
     else if (kind == "contact_event") d.NoteLine("Date", parts[1]);
@@ -366,7 +471,7 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
     d.slots[kCardKey] = text(p, p.value);
   } else if (n == "UID") {
     if (!d.slots.count(kUidSlot))  // the first usable one
-      if (auto uid = ReadUid(p, text)) d.slots[kUidSlot] = std::move(*uid);
+      if (auto uid = ReadUid(p, text)) d.slots[kUidSlot] = *uid;
   }
 }
 
@@ -381,7 +486,12 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
   // Physical lines, unfolded, with quoted-printable soft breaks joined. A
   // line ends at LF, CR LF, a lone CR, or CR CR LF as one phone writes it.
   bool in_card = false, any = false, stop = false;
+  // The card being read, its properties pointing into the file and into
+  // `scratch`; both are reused from card to card.
   std::vector<Property> card;
+  Scratch scratch;
+  CardText text(converted.has_value(), scratch);
+  CardDraft d;
   // The UIDs of the book's cards, gathered when the first card with a UID
   // comes: two cards never share one, so a taken UID gives way to a new one.
   std::optional<std::unordered_set<std::string>> uids;
@@ -399,16 +509,16 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
   };
   auto finish = [&] {
     // The layout comes first: it decides how the address parts are read.
-    CardDraft d;
+    d.Clear();
     d.drop_department_of_named_organisation = true;
     for (const Property& p : card)
-      if (p.name == "X-VANTRY-LAYOUT") d.mode = Upper(p.value).rfind("INTERNATIONAL", 0) == 0 ? 0 : 1;
-    CardText text(converted.has_value());
+      if (p.name == "X-VANTRY-LAYOUT") d.mode = StartsWithUpper(p.value, "INTERNATIONAL") ? 0 : 1;
+    text.not_utf8 = 0;
     // Labels a mail program gives a group of properties ("item3.X-ABLabel:Boat").
     for (const Property& l : card) {
       if (l.name != "X-ABLABEL" || l.group.empty()) continue;
-      std::string label = text(l, l.value);
-      if (label.rfind("_$!<", 0) == 0 && label.size() > 8 && label.compare(label.size() - 4, 4, ">!$_") == 0)
+      std::string_view label = text(l, l.value);
+      if (label.substr(0, 4) == "_$!<" && label.size() > 8 && label.substr(label.size() - 4) == ">!$_")
         label = label.substr(4, label.size() - 8);  // one of its own: _$!<Spouse>!$_
       for (Property& p : card)
         if (p.group == l.group && &p != &l) p.label = label;
@@ -429,84 +539,105 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
     if (!stored.merged && added) added(stored.card);
     return true;
   };
-  // One unfolded line.
+  auto end_card = [&] {
+    card.clear();
+    scratch.Rewind(0);  // nothing points into it any more
+  };
+  // One unfolded line; `mark`: the scratch as it was before the line, to
+  // give back what a line that is not kept took of it.
   int agent_depth = 0;  // inside a vCard given as a card's AGENT
-  auto handle = [&](const std::string& line) {
-    if (line.empty() || stop) return;
-    auto p = ParseLine(line);
-    if (!p) return;  // not a property: passed over
-    if (p->name == "BEGIN" && Upper(p->value) == "VCARD") {
+  auto handle = [&](std::string_view line, std::size_t mark) {
+    if (line.empty() || stop) return scratch.Rewind(mark);
+    auto p = ParseLine(line, scratch);
+    if (!p) return scratch.Rewind(mark);  // not a property: passed over
+    if (p->name == "BEGIN" && EqualsUpper(p->value, "VCARD")) {
       // vCard 2.1 may give an agent (an assistant, say) as a vCard inside
       // the card, right after an empty AGENT property: it is the card's.
       if (in_card && !card.empty() && card.back().name == "AGENT" && card.back().value.empty()) {
         ++agent_depth;
-        return;
+        return scratch.Rewind(mark);
       }
       if (in_card) {
         result.error = "A vCard has no END:VCARD; it was left out.";
-        card.clear();
+        end_card();
       }
       in_card = any = true;
-      return;
+      return scratch.Rewind(card.empty() ? 0 : mark);
     }
     if (agent_depth > 0) {  // the agent's own lines: its name stands for the AGENT line
-      if (p->name == "END" && Upper(p->value) == "VCARD") {
+      if (p->name == "END" && EqualsUpper(p->value, "VCARD")) {
         if (--agent_depth == 0 && card.back().value.empty()) card.pop_back();  // an agent without a name
       } else if (agent_depth == 1 && (p->name == "FN" || (p->name == "N" && card.back().value.empty()))) {
         const bool structured = p->name == "N";
-        card.back() = std::move(*p);  // its own charset and encoding
+        card.back() = *p;  // its own charset and encoding
         card.back().name = "AGENT";
         card.back().label = structured ? "N" : "";
+        return;  // (its text stays in the scratch)
       }
-      return;
+      return scratch.Rewind(mark);
     }
-    if (p->name == "END" && Upper(p->value) == "VCARD") {
+    if (p->name == "END" && EqualsUpper(p->value, "VCARD")) {
       if (in_card && !finish()) {
         result.error = "The book ran out of memory; the import stopped.";
         stop = true;
         return;
       }
       in_card = false;
-      card.clear();
-      return;
+      return end_card();
     }
-    if (in_card) card.push_back(std::move(*p));
+    if (in_card) card.push_back(*p);
+    else scratch.Rewind(mark);
   };
 
-  std::string current;            // the logical line being unfolded
-  bool started = false;           // `current` holds a line
-  bool quoted_printable = false;  // it is quoted-printable
+  std::string_view current;        // the logical line being unfolded
+  std::string* joined = nullptr;   // the scratch string `current` is, once lines were joined
+  std::size_t mark = 0;            // the scratch before `current`
+  bool started = false;            // `current` holds a line
+  bool quoted_printable = false;   // it is quoted-printable
+  auto append = [&](std::string_view more) {
+    // (most lines are not folded: those stay views into the file)
+    if (!joined) {
+      joined = &scratch.Next();
+      joined->assign(current);
+    }
+    joined->append(more);
+    current = *joined;
+  };
   std::size_t pos = 0;
   while (pos < input.size() && !stop) {
-    // (a plain loop: find_first_of looks each byte up in the set of two)
-    std::size_t end = pos;
-    while (end < input.size() && input[end] != '\r' && input[end] != '\n') ++end;
+    const std::size_t end = LineEnd(input, pos);
     const std::string_view line = input.substr(pos, end - pos);
     pos = end;
     while (pos < input.size() && input[pos] == '\r') ++pos;
     if (pos < input.size() && input[pos] == '\n') ++pos;
     // (a stray "=" before END:VCARD does not swallow the card's end)
     const bool soft_break = started && quoted_printable && !current.empty() && current.back() == '=' &&
-                            Upper(line) != "END:VCARD";
-    if (soft_break) current.pop_back();
+                            !EqualsUpper(line, "END:VCARD");
+    if (soft_break) {
+      if (joined) joined->pop_back();
+      current.remove_suffix(1);
+    }
     if (started && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-      current += line.substr(1);
+      append(line.substr(1));
     } else if (soft_break) {
-      current += line;
+      append(line);
     } else {
-      if (started) handle(current);
-      current.assign(line);
+      if (started) handle(current, mark);
+      mark = scratch.Mark();
+      current = line;
+      joined = nullptr;
       started = true;
       const std::size_t colon = line.find(':');
-      quoted_printable = Upper(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
+      quoted_printable = ContainsUpper(line.substr(0, colon), "QUOTED-PRINTABLE");
     }
   }
-  if (started) handle(current);
+  if (started) handle(current, mark);
   if (stop) return result;
   if (!any) result.error = "This is not a vCard file: it holds no BEGIN:VCARD.";
   else if (in_card) result.error = "The file ends inside a vCard; that card was left out.";
   return result;
 }
+
 
 VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge, const std::function<void(CardRef)>& added) {
   std::string error;
@@ -523,37 +654,42 @@ VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge, con
 
 namespace {
 
-std::string Escape(std::string_view text) {
-  // Most texts have nothing to escape: one copy, no byte-by-byte appending.
-  const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
-    return c == '\\' || c == ',' || c == ';' || c == '\n' || c == '\r';
-  });
-  if (plain) return std::string(text);
-  std::string out;
-  out.reserve(text.size() + 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
+// The bytes a property value escapes, looked up in a table: most bytes are none.
+constexpr std::array<bool, 256> kEscaped = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned char c : {'\\', ',', ';', '\n', '\r'}) table[c] = true;
+  return table;
+}();
+bool NeedsEscape(char c) { return kEscaped[static_cast<unsigned char>(c)]; }
+
+// Appends `text` escaped for a property value.
+void AppendEscaped(std::string& out, std::string_view text) {
+  // Most texts have nothing to escape: appended whole.
+  std::size_t i = 0;
+  while (i < text.size() && !NeedsEscape(text[i])) ++i;
+  out.append(text.data(), i);
+  for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
     if (c == '\\' || c == ',' || c == ';') out += '\\';
     if (c == '\n' || c == '\r') out += "\\n";
     else out += c;
   }
-  return out;
 }
 
 // Folds a line at 75 octets without splitting a UTF-8 character.
-void AppendFolded(std::string& out, const std::string& line) {
+void AppendFolded(std::string& out, std::string_view line) {
   std::size_t start = 0, width = 75;
   while (line.size() - start > width) {
     std::size_t cut = start + width;
     while (cut > start && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
     if (cut == start) cut = start + width;  // no character starts here: bytes that are none, cut anywhere
-    out.append(line, start, cut - start);
+    out.append(line.substr(start, cut - start));
     out += "\r\n ";
     start = cut;
     width = 74;  // the leading blank counts
   }
-  out.append(line, start, std::string::npos);
+  out.append(line.substr(start));
   out += "\r\n";
 }
 
@@ -564,65 +700,130 @@ bool IsIsoDate(std::string_view t) {
   return true;
 }
 
+// Writes the lines of the vCards into one string: each line is appended
+// where it ends up, and folded there in the rare case it is long.
+class VCardWriter {
+ public:
+  explicit VCardWriter(std::string& out) : out_(out) {}
+  // Starts a line with its name and parameters, up to the ':'.
+  VCardWriter& Begin(std::string_view head) {
+    start_ = out_.size();
+    out_ += head;
+    out_ += ':';
+    return *this;
+  }
+  VCardWriter& Raw(std::string_view text) {
+    out_ += text;
+    return *this;
+  }
+  VCardWriter& Escaped(std::string_view text) {
+    AppendEscaped(out_, text);
+    return *this;
+  }
+  void End() {
+    if (out_.size() - start_ <= 75) {
+      out_ += "\r\n";
+      return;
+    }
+    long_line_.assign(out_, start_, std::string::npos);
+    out_.resize(start_);
+    AppendFolded(out_, long_line_);
+  }
+  // A whole line "head:text" escaped, unless the text is empty.
+  void Line(std::string_view head, std::string_view text) {
+    if (!text.empty()) Begin(head).Escaped(text).End();  // (an escaped text is empty only when the text is)
+  }
+
+ private:
+  std::string& out_;
+  std::size_t start_ = 0;
+  std::string long_line_;
+};
+
 }  // namespace
 
 std::string ExportVCards(const Book& book, int* count) {
   const CardStore& store = book.store;
+  // About the size the vCards will have: their texts and the names of their lines.
+  std::size_t size = 0;
+  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+    if (!IsVisible(store.Card(c))) continue;
+    size += 256;
+    for (int slot = 0; slot < kSlotCount; ++slot) size += static_cast<std::size_t>(std::max(0, int{store.Card(c).len[slot]}));
+  }
   std::string out;
-  out.reserve(static_cast<std::size_t>(store.CountAll()) * 256);  // about a card's vCard: no regrowing
+  out.reserve(size + size / 16);
+  VCardWriter w(out);
+  std::string note, joined;  // (reused from card to card)
   int cards = 0;
   for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
     if (!IsVisible(store.Card(c))) continue;
     ++cards;
-    auto t = [&](int slot) { return std::string(store.Text(c, slot)); };
-    const std::string first = t(kFirstName) == " " ? "" : t(kFirstName);
+    std::array<std::string_view, kSlotCount> texts;
+    for (int slot = 0; slot < kSlotCount; ++slot) texts[static_cast<std::size_t>(slot)] = store.Text(c, slot);
+    auto t = [&](int slot) { return texts[static_cast<std::size_t>(slot)]; };
+    const std::string_view last = t(kLastName);
+    const std::string_view first = t(kFirstName) == " " ? std::string_view() : t(kFirstName);
     const bool usa = store.Card(c).mode != 0;
-    auto line = [&](const std::string& head, const std::string& value) {
-      if (!value.empty()) AppendFolded(out, head + ":" + value);
-    };
-    AppendFolded(out, "BEGIN:VCARD");
-    AppendFolded(out, "VERSION:3.0");
-    AppendFolded(out, "N:" + Escape(t(kLastName)) + ";" + Escape(first) + ";;;");
-    AppendFolded(out, "FN:" + Escape(first.empty() ? t(kLastName) : first + " " + t(kLastName)));
-    std::string note = t(kNote);
+    out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    w.Begin("N").Escaped(last).Raw(";").Escaped(first).Raw(";;;").End();
+    w.Begin("FN");
+    if (first.empty()) w.Escaped(last);
+    else w.Escaped(first).Raw(" ").Escaped(last);  // (the blank between them needs no escape)
+    w.End();
+    note.assign(t(kNote));
     const NoteProperties props = TakeNoteProperties(note);
-    if (!props.organisation.empty())
-      AppendFolded(out, "ORG:" + Escape(props.organisation) + (props.department.empty() ? "" : ";" + Escape(props.department)));
-    line("TITLE", Escape(t(kTitle)));
-    auto address = [&](const char* type, int l1, int l2, int l3, int l4, int zip) {
-      std::string street = t(l2).empty() ? t(l1) : t(l1) + "\n" + t(l2);
-      std::string adr;
-      if (usa) adr = ";;" + Escape(street) + ";" + Escape(t(l3)) + ";" + Escape(t(l4)) + ";" + Escape(t(zip)) + ";";
-      else adr = ";;" + Escape(street) + ";" + Escape(t(l4).empty() ? t(l3) : t(l3) + "\n" + t(l4)) + ";;" + Escape(t(zip)) + ";";
-      if (adr != ";;;;;;") AppendFolded(out, std::string("ADR;TYPE=") + type + ":" + adr);
-    };
-    address("home", kAddress1, kAddress2, kCity, kState, kZip);
-    address("work", kWorkAdr1, kWorkAdr2, kWorkCity, kWorkState, kWorkZip);
-    line("TEL;TYPE=home,voice", Escape(t(kHomePhone)));
-    line("TEL;TYPE=work,voice", Escape(t(kWorkPhone)));
-    line("TEL;TYPE=fax", Escape(t(kFax)));
-    line("TEL;TYPE=cell", Escape(t(kCellPhone)));
-    line("EMAIL;TYPE=internet", Escape(t(kEmail)));
-    line("URL", Escape(t(kUrl)));
-    if (IsIsoDate(t(kBirthDay))) line("BDAY", t(kBirthDay));
-    else line("X-VANTRY-BIRTHDAY", Escape(t(kBirthDay)));
-    line("NOTE", Escape(note));
-    if (!props.categories.empty()) {
-      std::string list;
-      for (const std::string& c : props.categories) list += (list.empty() ? "" : ",") + Escape(c);
-      AppendFolded(out, "CATEGORIES:" + list);
+    if (!props.organisation.empty()) {
+      w.Begin("ORG").Escaped(props.organisation);
+      if (!props.department.empty()) w.Raw(";").Escaped(props.department);
+      w.End();
     }
-    line("UID", Escape(t(kUidSlot)));
-    line("X-VANTRY-ID", Escape(t(kIdNumber)));
-    line("X-VANTRY-FLAGS", Escape(t(kFlags)));
-    line("X-VANTRY-ENTRY-DATE", Escape(t(kEntryDate)));
-    line("X-VANTRY-KEY", Escape(t(kCardKey)));
-    AppendFolded(out, usa ? "X-VANTRY-LAYOUT:USA" : "X-VANTRY-LAYOUT:INTERNATIONAL");
-    AppendFolded(out, "END:VCARD");
+    w.Line("TITLE", t(kTitle));
+    // Two parts of an address in one, on lines of their own.
+    auto two_lines = [&](std::string_view a, std::string_view b) -> std::string_view {
+      if (b.empty()) return a;
+      joined.assign(a).append(1, '\n').append(b);
+      return joined;
+    };
+    auto address = [&](std::string_view head, int l1, int l2, int l3, int l4, int zip) {
+      if (t(l1).empty() && t(l2).empty() && t(l3).empty() && t(l4).empty() && t(zip).empty()) return;
+      w.Begin(head).Raw(";;").Escaped(two_lines(t(l1), t(l2))).Raw(";");
+      if (usa) w.Escaped(t(l3)).Raw(";").Escaped(t(l4)).Raw(";");
+      else w.Escaped(t(l4).empty() ? t(l3) : two_lines(t(l3), t(l4))).Raw(";;");
+      w.Escaped(t(zip)).Raw(";").End();
+    };
+    address("ADR;TYPE=home", kAddress1, kAddress2, kCity, kState, kZip);
+    address("ADR;TYPE=work", kWorkAdr1, kWorkAdr2, kWorkCity, kWorkState, kWorkZip);
+    w.Line("TEL;TYPE=home,voice", t(kHomePhone));
+    w.Line("TEL;TYPE=work,voice", t(kWorkPhone));
+    w.Line("TEL;TYPE=fax", t(kFax));
+    w.Line("TEL;TYPE=cell", t(kCellPhone));
+    w.Line("EMAIL;TYPE=internet", t(kEmail));
+    w.Line("URL", t(kUrl));
+    if (IsIsoDate(t(kBirthDay))) w.Begin("BDAY").Raw(t(kBirthDay)).End();
+    else w.Line("X-VANTRY-BIRTHDAY", t(kBirthDay));
+    w.Line("NOTE", note);
+    if (!props.categories.empty()) {
+      w.Begin("CATEGORIES");
+      const std::size_t list = out.size();
+      for (const std::string& category : props.categories) {
+        if (out.size() > list) out += ',';
+        AppendEscaped(out, category);
+      }
+      w.End();
+    }
+    w.Line("UID", t(kUidSlot));
+    w.Line("X-VANTRY-ID", t(kIdNumber));
+    w.Line("X-VANTRY-FLAGS", t(kFlags));
+    w.Line("X-VANTRY-ENTRY-DATE", t(kEntryDate));
+    w.Line("X-VANTRY-KEY", t(kCardKey));
+    out += usa ? "X-VANTRY-LAYOUT:USA\r\n" : "X-VANTRY-LAYOUT:INTERNATIONAL\r\n";
+    out += "END:VCARD\r\n";
   }
   if (count) *count = cards;
   return out;
 }
+
 
 VCardResult WriteVCardFile(const Book& book, const std::string& path) {
   VCardResult result;
