@@ -288,7 +288,7 @@ bool BeginsOrganisation(std::string_view organisation, std::string_view name) {
 
 }  // namespace
 
-CommitResult CommitDraft(Book& book, CardDraft& d, bool merge) {
+CommitResult CommitDraft(Book& book, CardDraft& d, bool merge, std::vector<CardRef>* later) {
   CommitResult result;
   std::string& last = d.slots[kLastName];
   std::string& first = d.slots[kFirstName];
@@ -356,7 +356,9 @@ CommitResult CommitDraft(Book& book, CardDraft& d, bool merge) {
   store.Card(c).mode = static_cast<std::int16_t>(d.mode == 0 ? 0 : 1);
   if (store.Card(c).len[kCardKey] <= 0 && !MakeCardKey(store, c, book.settings.card_key_counter)) return result;
   result.out_of_memory = false;
-  result.merged = merge ? store.InsertMerging(c) : (store.InsertPlain(c), false);
+  if (merge) result.merged = store.InsertMerging(c);
+  else if (later) later->push_back(c);
+  else store.InsertPlain(c);
   result.stored = true;
   result.card = c;
   return result;

@@ -110,8 +110,10 @@ struct CommitResult {
 // the full name only begins the organisation's: a company's card), then its
 // e-mail address; one with none of them is not stored. A full name with
 // words the card's name lacks is kept as a note line. `merge` uses the
-// merging insertion.
-CommitResult CommitDraft(Book& book, CardDraft& draft, bool merge);
+// merging insertion. Without it, `later` (when given) takes the new card
+// instead of the book: the caller inserts all such cards at once
+// (CardStore::InsertPlainAll), which is far faster than one by one.
+CommitResult CommitDraft(Book& book, CardDraft& draft, bool merge, std::vector<CardRef>* later = nullptr);
 
 // Splits a name given whole into Last_Name and First_Name: "Doe, Jane" and
 // "Jane Doe" both give {"Doe", "Jane"}; one word is a Last_Name.

@@ -1010,6 +1010,7 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
     join_group(*it);
   }
   result.columns = columns;
+  std::vector<CardRef> made;  // the new cards, inserted together at the end
   const Plan plan = MakePlan(std::move(columns), result.header_names);
 
   const bool control_characters = HasControlCharacters(text);  // most files have none: no look at each field
@@ -1030,7 +1031,7 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
     ++result.rows;
     CardDraft d;
     FillDraft(plan, row, d);
-    const CommitResult stored = CommitDraft(book, d, false);
+    const CommitResult stored = CommitDraft(book, d, false, &made);
     if (stored.out_of_memory) {
       result.error = "The book ran out of memory; the import stopped at line " + std::to_string(reader.line()) + ".";
       break;
@@ -1058,8 +1059,11 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
         fields.emplace_back(SlotLabel(slot), t);
       }
     }
-    if (added) added(stored.card);
   }
+  // Inserted together: sorting the new cards costs far less than a descent each.
+  book.store.InsertPlainAll(made);
+  if (added)
+    for (CardRef c : made) added(c);
   result.unclosed_quotes = reader.unclosed();
   return result;
 }

@@ -495,6 +495,18 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
   // The UIDs of the book's cards, gathered when the first card with a UID
   // comes: two cards never share one, so a taken UID gives way to a new one.
   std::optional<std::unordered_set<std::string>> uids;
+  // New cards of an import that does not merge, inserted together at the end.
+  std::vector<CardRef> made;
+  struct InsertAtEnd {
+    Book& book;
+    std::vector<CardRef>& made;
+    const std::function<void(CardRef)>& added;
+    ~InsertAtEnd() {
+      book.store.InsertPlainAll(made);
+      if (added)
+        for (CardRef c : made) added(c);
+    }
+  } insert_at_end{book, made, added};
   auto take_uid = [&](CardDraft& d) {
     if (!d.slots.count(kUidSlot)) return;
     if (!uids) {
@@ -525,7 +537,7 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
     }
     for (const Property& p : card) ReadProperty(p, d, text);
     take_uid(d);
-    const CommitResult stored = CommitDraft(book, d, merge);
+    const CommitResult stored = CommitDraft(book, d, merge, &made);
     if (stored.out_of_memory) return false;
     if (!stored.stored) {
       ++result.skipped;
@@ -536,7 +548,7 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
     ++result.cards;
     if (stored.source == NameSource::kOrganisation || stored.source == NameSource::kEmail) ++result.named_from_other;
     result.not_utf8 += text.not_utf8;
-    if (!stored.merged && added) added(stored.card);
+    if (!stored.merged && added && merge) added(stored.card);
     return true;
   };
   auto end_card = [&] {
