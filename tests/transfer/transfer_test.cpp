@@ -7,6 +7,7 @@
 #include "bookfile/book.h"
 #include "model/column_config.h"
 #include "platform/files.h"
+#include "platform/ansi.h"
 #include "transfer/text_transfer.h"
 
 namespace vantry {
@@ -225,6 +226,26 @@ TEST_F(ExportTest, RoundTripThroughExportAndImport) {
         EXPECT_EQ(again.store.Text(b, slot), book.store.Text(a, slot)) << SlotLabel(slot) << (quoted ? " quoted" : " tab");
       }
     }
+  }
+}
+
+// The Windows-1252 export is converted a block of rows at a time: across
+// many blocks it is the whole text converted at once, with the same count
+// of characters the encoding lacks.
+TEST_F(ExportTest, Windows1252ExportIsTheWholeTextConverted) {
+  for (int i = 0; i < 3000; ++i)
+    Add({{kLastName, "Łukasz " + std::to_string(i)}, {kFirstName, "Zoë"}, {kNote, std::string(i % 97, 'n') + " € 東"},
+         {kCity, i % 2 ? "Kraków" : "Paris"}});
+  for (bool quoted : {true, false}) {
+    book.settings.export_config = Config(quoted ? "\"\"" : "\t", quoted);
+    SetAllFields(book.settings.export_config);
+    std::size_t replaced = 0, whole_replaced = 0;
+    const std::string bytes = ExportBytes(book, TextEncoding::kCp1252, &replaced);
+    const std::string whole = Utf8ToCp1252(ExportText(book), '?', &whole_replaced);
+    ASSERT_GT(bytes.size(), 200000u);
+    EXPECT_EQ(bytes, whole);
+    EXPECT_EQ(replaced, whole_replaced);
+    EXPECT_EQ(replaced, 3000u * 2);  // Ł and 東 (ë, € and ó are Windows-1252)
   }
 }
 
