@@ -107,6 +107,13 @@ std::string ToCp1252(std::string_view text, Missing missing) {
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(text.size());
   std::ptrdiff_t i = 0;
   while (i < n) {
+    if (s[i] < 0x80) {  // a run of ASCII goes across as it is
+      std::ptrdiff_t end = i + 1;
+      while (end < n && s[end] < 0x80) ++end;
+      out.append(text.data() + i, static_cast<std::size_t>(end - i));
+      i = end;
+      continue;
+    }
     UChar32 cp;
     U8_NEXT(s, i, n, cp);  // an ill-formed sequence (even an overlong "<") is no character
     const int byte = cp < 0 ? -1 : ByteFor(static_cast<char32_t>(cp));
