@@ -269,16 +269,9 @@ std::string FollowLinks(const std::string& path) {
 }
 
 FileStamp StampOf(const std::string& path, std::string_view bytes) {
-  FileStamp s;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return s;
-  s.exists = true;
-  s.size = bytes.size();
-  s.mtime_ns = MtimeNs(st);
   ContentHash hash;
   hash.Add(bytes);
-  s.hash = hash.Value();
-  return s;
+  return StampOf(path, hash);
 }
 
 FileStamp StampOf(const std::string& path, const ContentHash& written) {
