@@ -404,13 +404,36 @@ std::optional<std::string> Utf16FileToUtf8(std::string_view bytes) {
   return ConvertToUtf8(bytes, charset).value_or(std::string());
 }
 
-std::string ToUpper(std::string_view text) {
-  if (IsAscii(text)) {
-    std::string out(text);
-    for (char& ch : out)
-      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-    return out;
+namespace {
+
+// Upper case of text in ASCII and Latin-1 without ICU: a small letter
+// U+00E0-U+00FE (but the division sign) is its capital less 0x20, in the
+// same two bytes. ß, ÿ and µ become what is no Latin-1 letter (or two), so
+// text holding them, or anything beyond Latin-1, is left to ICU (false).
+bool UpperLatin1(std::string_view text, std::string& out) {
+  out.assign(text);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (b < 0x80) {
+      if (b >= 'a' && b <= 'z') out[i] = static_cast<char>(b - 32);
+      continue;
+    }
+    if ((b != 0xC2 && b != 0xC3) || i + 1 >= out.size()) return false;
+    const auto next = static_cast<unsigned char>(out[i + 1]);
+    if (next < 0x80 || next > 0xBF) return false;
+    if (b == 0xC2 && next == 0xB5) return false;                   // µ
+    if (b == 0xC3 && (next == 0x9F || next == 0xBF)) return false;  // ß, ÿ
+    if (b == 0xC3 && next >= 0xA0 && next != 0xB7) out[i + 1] = static_cast<char>(next - 0x20);
+    ++i;
   }
+  return true;
+}
+
+}  // namespace
+
+std::string ToUpper(std::string_view text) {
+  std::string out;
+  if (UpperLatin1(text, out)) return out;
   return MapCase(text, ucasemap_utf8ToUpper);
 }
 

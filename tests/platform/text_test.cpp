@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucasemap.h>
 #include <unicode/ucol.h>
 
 #include <algorithm>
@@ -221,6 +222,30 @@ TEST(NamePrefixes, DecideOnlyAsTheOrderDoes) {
       ASSERT_EQ(by_prefix, full < 0 ? -1 : 1) << a << " | " << b;
     }
   EXPECT_GT(decided, 0);
+}
+
+// Upper case without ICU for Latin-1 text is ICU's upper case: every
+// character of ASCII and Latin-1, alone and among others.
+TEST(UpperCase, Latin1IsIcusUpperCase) {
+  std::string all;
+  for (char32_t cp = 0x20; cp <= 0xFF; ++cp) {
+    if (cp >= 0x7F && cp < 0xA0) continue;
+    std::string one;
+    if (cp < 0x80) {
+      one = std::string(1, static_cast<char>(cp));
+    } else {
+      one = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+    }
+    all += one;
+    UErrorCode status = U_ZERO_ERROR;
+    UCaseMap* map = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
+    char icu[16];
+    const int32_t n = ucasemap_utf8ToUpper(map, icu, sizeof icu, one.data(), static_cast<int32_t>(one.size()), &status);
+    ucasemap_close(map);
+    EXPECT_EQ(ToUpper(one), std::string(icu, static_cast<std::size_t>(n))) << static_cast<unsigned>(cp);
+    EXPECT_EQ(ToUpper("x" + one + "y"), "X" + std::string(icu, static_cast<std::size_t>(n)) + "Y");
+  }
+  EXPECT_EQ(ToUpper("Jürgen Søren María Straße ÿ µ Ольга"), "JÜRGEN SØREN MARÍA STRASSE Ÿ Μ ОЛЬГА");
 }
 
 }  // namespace
