@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -536,6 +537,38 @@ TEST(FuzzRegressions, BuildJsonKeepsItsProperties) {
       ++replayed;
     }
   EXPECT_GT(replayed, 0);
+}
+
+
+// vantry-cli hands sync to its helper with the whole command line: an
+// option that the command line reader takes for itself (--allow-truncate)
+// reaches the helper too, or a sync that cuts a long text writes nothing.
+TEST(SyncHelper, GetsTheOptionsTheCommandLineReaderTook) {
+  const fs::path dir = fs::temp_directory_path() / ("vantry_helper_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(VANTRY_CLI, dir / "vantry-cli");
+  const fs::path helper = dir / "vantry-cli-sync";
+  {
+    std::ofstream script(helper);
+    script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n";
+  }
+  fs::permissions(helper, fs::perms::owner_all);
+  std::vector<std::string> all = {(dir / "vantry-cli").string(), "--allow-truncate", "sync", (dir / "book.vnt").string(),
+                                  "--url", "http://127.0.0.1:9/"};
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::ifstream got(dir.string() + "/vantry-cli-sync.args");
+  std::vector<std::string> args;
+  for (std::string line; std::getline(got, line);) args.push_back(line);
+  fs::remove_all(dir);
+  ASSERT_FALSE(args.empty());  // the helper ran
+  EXPECT_TRUE(std::find(args.begin(), args.end(), "--allow-truncate") != args.end()) << args[0] << " " << args[1];
 }
 
 }  // namespace
