@@ -494,3 +494,43 @@ TEST(CardTree, InsertingAllAtOnceBuildsTheSameTree) {
 
 }  // namespace
 }  // namespace vantry
+
+namespace vantry {
+namespace {
+
+// A book holding a card sorted by other names than its own (as
+// InsertWithNames allows): cards inserted together land where one by one
+// would put them.
+TEST(CardTree, InsertingAllAtOnceAfterACardSortedByOtherNames) {
+  ScriptedHost host;
+  CardStore one_by_one(host), all_at_once(host);
+  std::vector<CardRef> mine, theirs;
+  for (CardStore* store : {&one_by_one, &all_at_once}) {
+    std::vector<CardRef>& made = store == &one_by_one ? mine : theirs;
+    auto card = [&](const char* last) {
+      const CardRef c = store->NewCard();
+      store->SetText(c, kLastName, last);
+      store->SetText(c, kFirstName, " ");
+      made.push_back(c);
+      return c;
+    };
+    store->InsertPlain(card("B"));
+    store->InsertPlain(card("D"));
+    store->InsertWithNames(card("Z"), "C", " ");
+    std::vector<CardRef> batch = {card("E"), card("A")};
+    if (store == &one_by_one)
+      for (CardRef c : batch) store->InsertPlain(c);
+    else
+      store->InsertPlainAll(batch);
+  }
+  std::map<CardRef, CardRef> same{{kNoCard, kNoCard}};
+  for (std::size_t i = 0; i < mine.size(); ++i) same[mine[i]] = theirs[i];
+  for (std::size_t i = 0; i < mine.size(); ++i) {
+    EXPECT_EQ(same[one_by_one.Card(mine[i]).next], all_at_once.Card(theirs[i]).next) << i;
+    EXPECT_EQ(same[one_by_one.Card(mine[i]).left], all_at_once.Card(theirs[i]).left) << i;
+    EXPECT_EQ(same[one_by_one.Card(mine[i]).right], all_at_once.Card(theirs[i]).right) << i;
+  }
+}
+
+}  // namespace
+}  // namespace vantry
