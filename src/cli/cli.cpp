@@ -1042,20 +1042,23 @@ int SyncCommand(std::vector<std::string> args, Io& io) {
     candidates.push_back(self.parent_path() / VANTRY_SYNC_HELPER);  // as installed
   }
   io.out.flush();
+  // The whole command line, with what the reader of it took for itself.
   std::vector<std::string> argv_text{"vantry-cli"};
+  if (io.allow_truncate) argv_text.push_back("--allow-truncate");
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::string tried = candidates.empty() ? std::string("/proc/self/exe") : candidates.back().lexically_normal().string();
   int err = ENOENT;
   for (const std::filesystem::path& helper : candidates) {
     if (::access(helper.c_str(), X_OK) != 0) continue;
     ::execv(helper.c_str(), argv.data());
     err = errno;  // only reached when the helper could not be started
+    tried = helper.lexically_normal().string();
+    break;
   }
-  Say(io.err) << "sync: the sync helper could not be started ("
-              << (candidates.empty() ? std::string("no path") : candidates.back().lexically_normal().string()) << ": "
-              << std::strerror(err) << ")\n";
+  Say(io.err) << "sync: the sync helper could not be started (" << tried << ": " << std::strerror(err) << ")\n";
   return 1;
 }
 #else
@@ -1344,12 +1347,16 @@ void ApplyCollationSetting(std::ostream& err) {
 
 int RunCli(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
   Io io{out, err};
-  ApplyCollationSetting(err);
   std::vector<std::string> args;
   for (const std::string& a : given) {
     if (a == "--allow-truncate") io.allow_truncate = true;
     else args.push_back(a);
   }
+#ifdef VANTRY_SYNC_HELPER
+  // The helper reads the settings itself (and would say twice what is wrong with them).
+  if (args.empty() || args[0] != "sync")
+#endif
+    ApplyCollationSetting(err);
   int code = Dispatch(args, io);
   // A full disk or a closed pipe behind standard output is a failure too.
   out.flush();

@@ -215,8 +215,10 @@ bool CardStore::Insert(CardRef card, std::string_view last, std::string_view fir
 // gap when that has none, else as the left child of the card after it.
 void CardStore::InsertPlainAll(std::span<const CardRef> cards) {
   // Against a large book a few cards are cheaper to insert one by one: the
-  // gaps are found by walking the book's list.
-  if (cards.size() < 2 || tree_size_ > 8 * cards.size()) {
+  // gaps are found by walking the book's list. So is a book with a card
+  // sorted by names not its own (an editor may insert so), whose list the
+  // descent need not follow.
+  if (cards.size() < 2 || tree_size_ > 8 * cards.size() || !indexable_) {
     for (CardRef card : cards) InsertPlain(card);
     return;
   }
