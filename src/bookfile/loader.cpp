@@ -155,10 +155,7 @@ LoadResult LoadBook(Book& book, const std::string& path, bool append, bool merge
   LoadResult result = Load(book, r, append, merge);
   if (!append && result.status != LoadStatus::kNotRecognized) {
     // What the loader left unread (after a damaged card) counts for the stamp too.
-    std::string rest(1 << 16, '\0');
-    long got = 0;
-    while ((got = file->Read(rest.data(), rest.size())) > 0) hash.Add(std::string_view(rest.data(), static_cast<std::size_t>(got)));
-    if (got < 0 || r.error() != 0) {
+    if (!file->HashRest(hash) || r.error() != 0) {
       stamp = {};  // unknown: a save must ask
     } else {
       stamp.size = hash.size();

@@ -172,6 +172,14 @@ int WrongArguments(std::ostream& err, std::string_view what) {
   return 2;
 }
 
+// The value of the option at `i` (the next argument), moving `i` onto it;
+// false when the command line ends first.
+bool OptionValue(const std::vector<std::string>& args, std::size_t& i, std::string& into) {
+  if (i + 1 >= args.size()) return false;
+  into = args[++i];
+  return true;
+}
+
 int Unexpected(std::ostream& err, std::string_view command, std::string_view argument) {
   return WrongArguments(err, std::string(command) + ": unexpected '" + std::string(argument) + "'");
 }
@@ -541,11 +549,7 @@ bool ParseFind(const std::vector<std::string>& args, FindRequest& find, std::ost
   bool have_text = false, have_flags = false, match_case = false;
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) return false;
-      into = args[++i];
-      return true;
-    };
+    auto value = [&](std::string& into) { return OptionValue(args, i, into); };
     bool ok = true;
     if (a == "--text") ok = value(text), have_text = true;
     else if (a == "--fields") ok = value(fields);
@@ -1071,11 +1075,7 @@ struct SyncRequest {
 bool ParseSync(const std::vector<std::string>& args, SyncRequest& sync, std::ostream& err) {
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) return false;
-      into = args[++i];
-      return true;
-    };
+    auto value = [&](std::string& into) { return OptionValue(args, i, into); };
     bool ok = true;
     if (a == "--url") ok = value(sync.url);
     else if (a == "--user") ok = value(sync.user);

@@ -156,7 +156,7 @@ std::optional<ReadingFile> ReadingFile::Open(const std::string& path, FileStamp*
     stamp->exists = true;
     stamp->mtime_ns = MtimeNs(st);
   }
-  return ReadingFile(fd);
+  return ReadingFile(fd, static_cast<std::uint64_t>(st.st_size));
 }
 
 ReadingFile::~ReadingFile() {
@@ -171,43 +171,27 @@ long ReadingFile::Read(char* buffer, std::size_t size) {
   }
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error, std::size_t limit,
-                                         FileStamp* stamp) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetError(error, path);
-    return std::nullopt;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
-    SetError(error, path);
-    return std::nullopt;
-  }
+bool ReadingFile::HashRest(ContentHash& hash) {
+  char buf[65536];
+  long got = 0;
+  while ((got = Read(buf, sizeof buf)) > 0) hash.Add(std::string_view(buf, static_cast<std::size_t>(got)));
+  return got == 0;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error, std::size_t limit) {
+  std::optional<ReadingFile> file = ReadingFile::Open(path, nullptr, error);
+  if (!file) return std::nullopt;
   std::string data;
-  if (st.st_size > 0) data.reserve(std::min(static_cast<std::size_t>(st.st_size), limit));
+  data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(file->size(), limit)));
   char buf[65536];
   while (data.size() < limit) {
-    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - data.size()));
+    const long n = file->Read(buf, std::min(sizeof buf, limit - data.size()));
     if (n < 0) {
-      if (errno == EINTR) continue;
       SetError(error, path);
-      ::close(fd);
       return std::nullopt;
     }
     if (n == 0) break;
     data.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (stamp) {
-    // The time was taken before reading: a write while we read shows as a change.
-    stamp->exists = true;
-    stamp->size = data.size();
-    stamp->mtime_ns = MtimeNs(st);
-    ContentHash hash;
-    hash.Add(data);
-    stamp->hash = hash.Value();
   }
   return data;
 }
@@ -220,29 +204,24 @@ void ContentHash::Add(std::string_view bytes) {
     pending_.append(bytes.substr(0, take));
     bytes.remove_prefix(take);
     if (pending_.size() < kBlock) return;
-    Mix(pending_);
+    value_ = Mix(value_, pending_);
     pending_.clear();
   }
   while (bytes.size() >= kBlock) {
-    Mix(bytes.substr(0, kBlock));
+    value_ = Mix(value_, bytes.substr(0, kBlock));
     bytes.remove_prefix(kBlock);
   }
   pending_.append(bytes);
 }
 
-void ContentHash::Mix(std::string_view block) {
+std::uint64_t ContentHash::Mix(std::uint64_t value, std::string_view block) {
   // 64-bit multiply-xorshift combination of the block hashes.
-  value_ = (value_ ^ std::hash<std::string_view>{}(block)) * 0x9E3779B97F4A7C15ull;
-  value_ ^= value_ >> 29;
+  value = (value ^ std::hash<std::string_view>{}(block)) * 0x9E3779B97F4A7C15ull;
+  return value ^ (value >> 29);
 }
 
 std::uint64_t ContentHash::Value() const {
-  std::uint64_t v = value_;
-  if (!pending_.empty()) {
-    v = (v ^ std::hash<std::string_view>{}(pending_)) * 0x9E3779B97F4A7C15ull;
-    v ^= v >> 29;
-  }
-  return v ^ size_;
+  return (pending_.empty() ? value_ : Mix(value_, pending_)) ^ size_;
 }
 
 std::optional<FileId> IdentifyFile(const std::string& path) {
@@ -293,8 +272,9 @@ bool ChangedSince(const std::string& path, const FileStamp& stamp) {
   if (static_cast<std::uint64_t>(st.st_size) != stamp.size) return true;
   // The same size: the bytes decide, whatever the time says (a program may
   // set the time back, or write twice within its resolution).
-  FileStamp now;
-  return !ReadWholeFile(path, nullptr, static_cast<std::size_t>(-1), &now) || now.hash != stamp.hash;
+  std::optional<ReadingFile> file = ReadingFile::Open(path);
+  ContentHash hash;
+  return !file || !file->HashRest(hash) || hash.Value() != stamp.hash;
 }
 
 namespace {

@@ -15,13 +15,12 @@ namespace vantry {
 struct FileStamp;
 
 // Reads a whole file, or its first `limit` bytes. Returns nothing when it
-// cannot be opened or read; `error` then says why. `stamp`, when given,
-// describes the file as it was read.
+// cannot be opened or read; `error` then says why.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr,
-                                         std::size_t limit = static_cast<std::size_t>(-1),
-                                         FileStamp* stamp = nullptr);
+                                         std::size_t limit = static_cast<std::size_t>(-1));
 
 struct FileStamp;
+class ContentHash;
 
 // A file open for reading from its start, a piece at a time.
 class ReadingFile {
@@ -31,15 +30,20 @@ class ReadingFile {
   // a byte is read; its size and hash are the reader's to fill in.
   static std::optional<ReadingFile> Open(const std::string& path, FileStamp* stamp = nullptr,
                                          std::string* error = nullptr);
-  ReadingFile(ReadingFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  ReadingFile(ReadingFile&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
   ReadingFile& operator=(ReadingFile&&) = delete;
   ~ReadingFile();
   // The bytes read into `buffer`: 0 at the end, -1 on a failure (errno set).
   long Read(char* buffer, std::size_t size);
+  // Reads what is left, adding it to `hash`; false on a failure.
+  bool HashRest(ContentHash& hash);
+  // The file's size when it was opened.
+  std::uint64_t size() const { return size_; }
 
  private:
-  explicit ReadingFile(int fd) : fd_(fd) {}
+  ReadingFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
   int fd_ = -1;
+  std::uint64_t size_ = 0;
 };
 
 // A file as the system knows it, whatever name reaches it: the device and
@@ -76,7 +80,7 @@ class ContentHash {
 
  private:
   static constexpr std::size_t kBlock = 1 << 16;
-  void Mix(std::string_view block);
+  static std::uint64_t Mix(std::uint64_t value, std::string_view block);
   std::string pending_;
   std::uint64_t value_ = 0;
   std::uint64_t size_ = 0;

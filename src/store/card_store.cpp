@@ -277,7 +277,6 @@ void CardStore::InsertPlainAll(std::span<const CardRef> cards) {
     spine.clear();
     for (std::size_t at = start; at < k; ++at) {
       const CardRef card = items[order[at]].card;
-      Card(card).left = kNoCard;
       Card(card).right = kNoCard;
       CardRef popped = kNoCard;
       while (!spine.empty() && order[spine.back()] > order[at]) {
@@ -295,14 +294,7 @@ void CardStore::InsertPlainAll(std::span<const CardRef> cards) {
     else root_ = top;  // the book had no card
     // How deep the gap's tree goes, to know whether later single
     // insertions need the index.
-    std::vector<std::pair<CardRef, std::size_t>> stack{{top, 1}};
-    while (!stack.empty()) {
-      const auto [c, depth] = stack.back();
-      stack.pop_back();
-      deepest = std::max(deepest, depth);
-      if (Card(c).left != kNoCard) stack.push_back({Card(c).left, depth + 1});
-      if (Card(c).right != kNoCard) stack.push_back({Card(c).right, depth + 1});
-    }
+    deepest = std::max(deepest, static_cast<std::size_t>(DepthBelow(top)));
   };
   for (CardRef c = first_; c != kNoCard; c = Next(c)) {
     build_gap(c);
@@ -319,9 +311,9 @@ void CardStore::InsertPlainAll(std::span<const CardRef> cards) {
   first_ = merged.front();
   last_ = merged.back();
   tree_size_ += items.size();
-  if (!indexing_ && indexable_ && deepest > 64 && deepest > 4 * static_cast<std::size_t>(std::bit_width(tree_size_)))
-    indexing_ = true;
-  if (indexing_ && indexable_) BuildIndex();
+  // (Every card here is sorted by its own names, so the index may serve.)
+  if (!indexing_ && deepest > 64 && deepest > 4 * static_cast<std::size_t>(std::bit_width(tree_size_))) indexing_ = true;
+  if (indexing_) BuildIndex();
 }
 
 void CardStore::BuildIndex() {
@@ -360,10 +352,12 @@ int CardStore::CountAll() const {
   return n;
 }
 
-int CardStore::Depth() const {
+int CardStore::Depth() const { return DepthBelow(root_); }
+
+int CardStore::DepthBelow(CardRef top) const {
   int deepest = 0;
   std::vector<std::pair<CardRef, int>> stack;
-  if (root_ != kNoCard) stack.push_back({root_, 1});
+  if (top != kNoCard) stack.push_back({top, 1});
   while (!stack.empty()) {
     const auto [card, depth] = stack.back();
     stack.pop_back();

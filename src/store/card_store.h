@@ -145,6 +145,8 @@ class CardStore {
  private:
   enum class Mode { kPlain, kMerging };
   bool Insert(CardRef card, std::string_view last, std::string_view first, Mode mode);
+  // Depth of the subtree under `top` (0 for none).
+  int DepthBelow(CardRef top) const;
   void MergeInto(CardRef target, CardRef source);
   // Records the card's content before a change (once per recording);
   // `added` marks a card that was not in the book.

@@ -497,16 +497,6 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
   std::optional<std::unordered_set<std::string>> uids;
   // New cards of an import that does not merge, inserted together at the end.
   std::vector<CardRef> made;
-  struct InsertAtEnd {
-    Book& book;
-    std::vector<CardRef>& made;
-    const std::function<void(CardRef)>& added;
-    ~InsertAtEnd() {
-      book.store.InsertPlainAll(made);
-      if (added)
-        for (CardRef c : made) added(c);
-    }
-  } insert_at_end{book, made, added};
   auto take_uid = [&](CardDraft& d) {
     if (!d.slots.count(kUidSlot)) return;
     if (!uids) {
@@ -644,6 +634,10 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
     }
   }
   if (started) handle(current, mark);
+  // Sorting the new cards once costs far less than a descent each.
+  book.store.InsertPlainAll(made);
+  if (added)
+    for (CardRef c : made) added(c);
   if (stop) return result;
   if (!any) result.error = "This is not a vCard file: it holds no BEGIN:VCARD.";
   else if (in_card) result.error = "The file ends inside a vCard; that card was left out.";

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +175,17 @@ class Radicale {
   std::filesystem::path dir_;
   int port_ = 0;
   pid_t pid_ = 0;
+};
+
+// A test suite that shares one server: starting radicale takes a second.
+class RadicaleSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { radicale_ = new Radicale(); }
+  static void TearDownTestSuite() {
+    delete radicale_;
+    radicale_ = nullptr;
+  }
+  static inline Radicale* radicale_ = nullptr;
 };
 
 }  // namespace vantry::testing

@@ -20,13 +20,8 @@ namespace fs = std::filesystem;
 using testing::Device;
 using testing::Radicale;
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public testing::RadicaleSuite {
  protected:
-  static void SetUpTestSuite() { radicale_ = new Radicale(); }
-  static void TearDownTestSuite() {
-    delete radicale_;
-    radicale_ = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(radicale_->running()) << radicale_->log();
     name_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -49,11 +44,9 @@ class EndToEndTest : public ::testing::Test {
     fs::remove(file);
   }
 
-  static Radicale* radicale_;
   std::string name_, url_;
 };
 
-Radicale* EndToEndTest::radicale_ = nullptr;
 
 TEST_F(EndToEndTest, TwoDevicesAndAPhoneShareTheirChanges) {
   Device a, b;

@@ -24,13 +24,8 @@ std::string VCard(const std::string& uid, const std::string& name) {
          ";;;;\r\nEND:VCARD\r\n";
 }
 
-class RadicaleTest : public ::testing::Test {
+class RadicaleTest : public testing::RadicaleSuite {
  protected:
-  static void SetUpTestSuite() { radicale_ = new Radicale(); }
-  static void TearDownTestSuite() {
-    delete radicale_;
-    radicale_ = nullptr;
-  }
 
   void SetUp() override {
     ASSERT_TRUE(radicale_->running()) << "radicale did not start:\n" << radicale_->log();
@@ -49,13 +44,11 @@ class RadicaleTest : public ::testing::Test {
     return put.etag;
   }
 
-  static Radicale* radicale_;
   std::string url_;
   std::string path_;  // the collection's absolute path, ending in "/"
   std::unique_ptr<Server> book_;
 };
 
-Radicale* RadicaleTest::radicale_ = nullptr;
 
 TEST_F(RadicaleTest, DiscoveryFindsTheCollectionFromServerPrincipalOrItself) {
   const std::string addresses[] = {radicale_->root(), radicale_->root() + Radicale::kUser + "/", url_};
