@@ -1,8 +1,10 @@
 // Reading and writing books: the loader and the crash-safe writer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/book.h"
 #include "platform/files.h"
@@ -44,6 +46,12 @@ enum class BookFormat {
   kAuto,    // "V001" when every text fits Windows-1252, else "V002"
   kLegacy,  // "V001", characters Windows-1252 lacks written as "?"
 };
+
+// The order of a book's cards in its file, as positions in its list (of
+// `n` cards): the middle first, then the middles of the halves and so on,
+// the first card last. Reloading inserts the cards in this order, which
+// keeps the rebuilt tree close to balanced.
+std::vector<std::uint32_t> FileOrder(std::size_t n);
 
 // The image of the book: tag, header, then every card that is not deleted in
 // midpoint-first order. `loadable` tells whether the loader's card memory

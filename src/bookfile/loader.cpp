@@ -250,7 +250,13 @@ LoadResult Load(Book& book, ByteReader& r, bool append, bool merge) {
     else read_cards.push_back(card);
     ++result.cards_read;
   }
-  store.InsertPlainAll(read_cards);
+  // A book this program wrote holds its cards in a known order: the
+  // cards' order by name is then known too, unless the file came from
+  // elsewhere or the names sort differently here (which the store finds).
+  const std::vector<std::uint32_t> file_order = FileOrder(read_cards.size());
+  std::vector<std::uint32_t> by_name(read_cards.size());
+  for (std::uint32_t i = 0; i < file_order.size(); ++i) by_name[file_order[i]] = i;
+  store.InsertPlainAll(read_cards, by_name);
 
   if (cut) {
     // Only a note of many thousands of accented letters can grow so much.

@@ -111,28 +111,19 @@ void Serialize(Book& book, bool legacy, bool stop_at_loss, bool& fits, std::size
   std::vector<CardRef> index;
   for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) index.push_back(c);
 
-  // Midpoint-first order: reloading inserts the cards in this order, which
-  // keeps the rebuilt tree close to balanced. Every card but the first is
-  // written with the "already written" mark that the pass sets.
-  const std::size_t n = index.size();
-  std::vector<bool> written(n, false);
+  // Every card but the first is written with the "already written" mark
+  // that the pass sets.
   ArenaPlan plan(store.arena().MaxBlocks());
   fits = true;
-  // One card's image at a time: its record comes before its texts but is
-  // filled in after them.
-  auto write = [&](CardRef card, std::uint16_t flags) {
+  for (const std::uint32_t k : FileOrder(index.size())) {
+    if (stop_at_loss && encode.replaced()) break;
+    if (!Saved(store.Card(index[k]))) continue;
+    // One card's image at a time: its record comes before its texts but is
+    // filled in after them.
     out.clear();
-    WriteCard(out, store, card, flags, plan, fits, encode);
+    WriteCard(out, store, index[k], k == 0 ? 0 : kFlagWritten, plan, fits, encode);
     sink.Write(out);
-  };
-  for (std::size_t step = n / 2; step > 0 && !(stop_at_loss && encode.replaced()); step /= 2) {
-    for (std::size_t k = step; k < n && !(stop_at_loss && encode.replaced()); k += step) {
-      if (written[k] || !Saved(store.Card(index[k]))) continue;
-      written[k] = true;
-      write(index[k], kFlagWritten);
-    }
   }
-  if (n > 0 && Saved(store.Card(index[0]))) write(index[0], 0);
   replaced = encode.replaced();
 }
 
@@ -157,6 +148,21 @@ bool WriteBook(Book& book, BookFormat format, ByteSink& sink, std::size_t* repla
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> FileOrder(std::size_t n) {
+  std::vector<std::uint32_t> order;
+  order.reserve(n);
+  std::vector<bool> taken(n, false);
+  for (std::size_t step = n / 2; step > 0; step /= 2) {
+    for (std::size_t k = step; k < n; k += step) {
+      if (taken[k]) continue;
+      taken[k] = true;
+      order.push_back(static_cast<std::uint32_t>(k));
+    }
+  }
+  if (n > 0) order.push_back(0);
+  return order;
+}
 
 std::string SettingsImage(const BookSettings& settings) {
   BookSettings copy = settings;  // the header visitors take what they visit by reference

@@ -213,7 +213,7 @@ bool CardStore::Insert(CardRef card, std::string_view last, std::string_view fir
 // (a gap) form such a tree of their own, which hangs where the first of
 // them would have been attached: as the right child of the card before the
 // gap when that has none, else as the left child of the card after it.
-void CardStore::InsertPlainAll(std::span<const CardRef> cards) {
+void CardStore::InsertPlainAll(std::span<const CardRef> cards, std::span<const std::uint32_t> likely) {
   // Against a large book a few cards are cheaper to insert one by one: the
   // gaps are found by walking the book's list. So is a book with a card
   // sorted by names not its own (an editor may insert so), whose list the
@@ -222,31 +222,13 @@ void CardStore::InsertPlainAll(std::span<const CardRef> cards) {
     for (CardRef card : cards) InsertPlain(card);
     return;
   }
-  // The names in one compact buffer: sorting then reads little memory.
-  struct Item {
-    CardRef card;
-    std::uint32_t last_at, last_size, first_at, first_size;
-    NamePrefix prefix;  // of the last name
-  };
-  std::vector<Item> items;
-  items.reserve(cards.size());
-  std::string names;
-  for (CardRef card : cards) {
-    const std::string_view last = Text(card, kLastName), first = Text(card, kFirstName);
-    items.push_back({card, static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(last.size()),
-                     static_cast<std::uint32_t>(names.size() + last.size()), static_cast<std::uint32_t>(first.size()),
-                     NamePrefixOf(last)});
-    names.append(last).append(first);
-  }
-  auto last_of = [&](const Item& i) { return std::string_view(names).substr(i.last_at, i.last_size); };
-  auto first_of = [&](const Item& i) { return std::string_view(names).substr(i.first_at, i.first_size); };
-  // Arrival order is the order in `cards`: stable sorting keeps it among equal names.
-  std::vector<std::uint32_t> order(items.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    if (const int by_prefix = ComparePrefixes(items[a].prefix, items[b].prefix)) return by_prefix < 0;
-    return CompareNames(last_of(items[a]), first_of(items[a]), last_of(items[b]), first_of(items[b])) < 0;
-  });
+  auto last_of = [&](std::uint32_t i) { return Text(cards[i], kLastName); };
+  auto first_of = [&](std::uint32_t i) { return Text(cards[i], kFirstName); };
+  // The new cards by name, equal names in arrival order (their order in
+  // `cards`): the order the caller expects when it proves right, which
+  // takes one comparison a card, else sorted.
+  std::vector<std::uint32_t> order;
+  if (!OrderFrom(cards, likely, order)) order = SortedByName(cards);
 
   for (CardRef card : cards) Touch(card, true);
   if (root_ == kNoCard) {
@@ -257,44 +239,49 @@ void CardStore::InsertPlainAll(std::span<const CardRef> cards) {
   // The book's cards and the new ones merged into one list; equal names
   // keep the book's first (they arrived earlier).
   std::vector<CardRef> merged;
-  merged.reserve(tree_size_ + items.size());
+  merged.reserve(tree_size_ + cards.size());
   std::size_t deepest = 0;
-  std::vector<std::uint32_t> spine;  // the gap tree's right spine, by position in `order`
+  std::vector<std::uint32_t> spine;  // the gap tree's right spine, by arrival
+  std::vector<std::uint32_t> depth;  // of each card of the gap, counting its left ancestors
   std::size_t k = 0;
   CardRef before = kNoCard;  // the book's card before the current gap
   auto build_gap = [&](CardRef after) {
     // The new cards up to the book's card `after` (kNoCard: to the end).
     const std::size_t start = k;
-    while (k < order.size()) {
-      if (after != kNoCard) {
-        const Item& item = items[order[k]];
-        if (CompareNames(last_of(item), first_of(item), Text(after, kLastName), Text(after, kFirstName)) >= 0) break;
-      }
+    if (after == kNoCard) k = order.size();
+    while (k < order.size() &&
+           CompareNames(last_of(order[k]), first_of(order[k]), Text(after, kLastName), Text(after, kFirstName)) < 0)
       ++k;
-    }
     if (k == start) return;
-    // The Cartesian tree of order[start, k) by arrival, with a stack.
+    // The Cartesian tree of order[start, k) by arrival, with a stack. A
+    // card's ancestors on its left are the stack under it once it is
+    // pushed; those on its right are found the same way from the other end.
     spine.clear();
+    depth.resize(k - start);
     for (std::size_t at = start; at < k; ++at) {
-      const CardRef card = items[order[at]].card;
+      const CardRef card = cards[order[at]];
       Card(card).right = kNoCard;
       CardRef popped = kNoCard;
-      while (!spine.empty() && order[spine.back()] > order[at]) {
-        popped = items[order[spine.back()]].card;
+      while (!spine.empty() && spine.back() > order[at]) {
+        popped = cards[spine.back()];
         spine.pop_back();
       }
       Card(card).left = popped;
-      if (!spine.empty()) Card(items[order[spine.back()]].card).right = card;
-      spine.push_back(static_cast<std::uint32_t>(at));
+      if (!spine.empty()) Card(cards[spine.back()]).right = card;
+      spine.push_back(order[at]);
+      depth[at - start] = static_cast<std::uint32_t>(spine.size());
       merged.push_back(card);
     }
-    const CardRef top = items[order[spine.front()]].card;
+    const CardRef top = cards[spine.front()];
+    spine.clear();
+    for (std::size_t at = k; at-- > start;) {
+      while (!spine.empty() && spine.back() > order[at]) spine.pop_back();
+      deepest = std::max<std::size_t>(deepest, depth[at - start] + spine.size());
+      spine.push_back(order[at]);
+    }
     if (before != kNoCard && Card(before).right == kNoCard) Card(before).right = top;
     else if (after != kNoCard) Card(after).left = top;
     else root_ = top;  // the book had no card
-    // How deep the gap's tree goes, to know whether later single
-    // insertions need the index.
-    deepest = std::max(deepest, static_cast<std::size_t>(DepthBelow(top)));
   };
   for (CardRef c = first_; c != kNoCard; c = Next(c)) {
     build_gap(c);
@@ -310,10 +297,62 @@ void CardStore::InsertPlainAll(std::span<const CardRef> cards) {
   }
   first_ = merged.front();
   last_ = merged.back();
-  tree_size_ += items.size();
+  tree_size_ += cards.size();
   // (Every card here is sorted by its own names, so the index may serve.)
   if (!indexing_ && deepest > 64 && deepest > 4 * static_cast<std::size_t>(std::bit_width(tree_size_))) indexing_ = true;
   if (indexing_) BuildIndex();
+}
+
+bool CardStore::OrderFrom(std::span<const CardRef> cards, std::span<const std::uint32_t> likely,
+                          std::vector<std::uint32_t>& order) const {
+  if (likely.size() != cards.size()) return false;
+  std::vector<bool> seen(cards.size());
+  order.assign(likely.begin(), likely.end());
+  std::size_t run = 0;  // where the current run of equal names began
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    const std::uint32_t i = order[at];
+    if (i >= cards.size() || seen[i]) return false;
+    seen[i] = true;
+    if (at == 0) continue;
+    const std::uint32_t p = order[at - 1];
+    const int c = CompareNames(Text(cards[p], kLastName), Text(cards[p], kFirstName), Text(cards[i], kLastName),
+                               Text(cards[i], kFirstName));
+    if (c > 0) return false;
+    if (c < 0) {
+      std::sort(order.begin() + static_cast<std::ptrdiff_t>(run), order.begin() + static_cast<std::ptrdiff_t>(at));
+      run = at;
+    }
+  }
+  std::sort(order.begin() + static_cast<std::ptrdiff_t>(run), order.end());
+  return true;
+}
+
+std::vector<std::uint32_t> CardStore::SortedByName(std::span<const CardRef> cards) const {
+  // The names in one compact buffer: sorting then reads little memory.
+  struct Item {
+    std::uint32_t last_at, last_size, first_at, first_size;
+    NamePrefix prefix;  // of the last name
+  };
+  std::vector<Item> items;
+  items.reserve(cards.size());
+  std::string names;
+  for (CardRef card : cards) {
+    const std::string_view last = Text(card, kLastName), first = Text(card, kFirstName);
+    items.push_back({static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(last.size()),
+                     static_cast<std::uint32_t>(names.size() + last.size()), static_cast<std::uint32_t>(first.size()),
+                     NamePrefixOf(last)});
+    names.append(last).append(first);
+  }
+  auto last_of = [&](const Item& i) { return std::string_view(names).substr(i.last_at, i.last_size); };
+  auto first_of = [&](const Item& i) { return std::string_view(names).substr(i.first_at, i.first_size); };
+  std::vector<std::uint32_t> order(items.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Stable: equal names stay in arrival order.
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (const int by_prefix = ComparePrefixes(items[a].prefix, items[b].prefix)) return by_prefix < 0;
+    return CompareNames(last_of(items[a]), first_of(items[a]), last_of(items[b]), first_of(items[b])) < 0;
+  });
+  return order;
 }
 
 void CardStore::BuildIndex() {
@@ -352,12 +391,10 @@ int CardStore::CountAll() const {
   return n;
 }
 
-int CardStore::Depth() const { return DepthBelow(root_); }
-
-int CardStore::DepthBelow(CardRef top) const {
+int CardStore::Depth() const {
   int deepest = 0;
   std::vector<std::pair<CardRef, int>> stack;
-  if (top != kNoCard) stack.push_back({top, 1});
+  if (root_ != kNoCard) stack.push_back({root_, 1});
   while (!stack.empty()) {
     const auto [card, depth] = stack.back();
     stack.pop_back();

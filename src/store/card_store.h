@@ -92,8 +92,10 @@ class CardStore {
   // very same tree and list, but by sorting them instead of descending the
   // tree once per card: what a book's load and an import do with thousands
   // of new cards. Each card must be new (not in the book) and sorted by its
-  // own names.
-  void InsertPlainAll(std::span<const CardRef> cards);
+  // own names. `likely`, when given, is the order the cards are probably in
+  // by name (positions in `cards`, first to last), as a book file keeps
+  // them: when it proves right they need no sorting.
+  void InsertPlainAll(std::span<const CardRef> cards, std::span<const std::uint32_t> likely = {});
   // Folds a card whose names equal an existing card's into that card and
   // returns true; otherwise inserts it like InsertPlain and returns false.
   bool InsertMerging(CardRef card);
@@ -145,8 +147,13 @@ class CardStore {
  private:
   enum class Mode { kPlain, kMerging };
   bool Insert(CardRef card, std::string_view last, std::string_view first, Mode mode);
-  // Depth of the subtree under `top` (0 for none).
-  int DepthBelow(CardRef top) const;
+  // `order` from `likely` when that lists every one of `cards` once (by
+  // position) sorted by name, with equal names put in order of position (a
+  // file may hold them in another); false when it does not.
+  bool OrderFrom(std::span<const CardRef> cards, std::span<const std::uint32_t> likely,
+                 std::vector<std::uint32_t>& order) const;
+  // The positions of `cards` in that order.
+  std::vector<std::uint32_t> SortedByName(std::span<const CardRef> cards) const;
   void MergeInto(CardRef target, CardRef source);
   // Records the card's content before a change (once per recording);
   // `added` marks a card that was not in the book.

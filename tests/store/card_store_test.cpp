@@ -423,13 +423,16 @@ namespace {
 // Inserting many cards at once gives the tree and the list that inserting
 // them one by one gives, link by link: into an empty book and into one that
 // already holds cards (some deleted), for random, sorted, reverse-sorted,
-// nearly sorted and duplicate-heavy names; and a card inserted afterwards
-// lands in the same place too.
+// nearly sorted and duplicate-heavy names, with no expected order, the right
+// one (or with equal names in another order, as a file may hold them), or
+// one that is wrong or no order at all; and a card inserted afterwards lands
+// in the same place too.
 TEST(CardTree, InsertingAllAtOnceBuildsTheSameTree) {
   std::mt19937 random(21);
   for (const char* kind : {"random", "sorted", "reverse", "nearly", "duplicates"}) {
-    for (int already : {0, 1, 40, 4000}) {
-      SCOPED_TRACE(std::string(kind) + " into " + std::to_string(already));
+    for (int already : {0, 1, 40, 4000})
+    for (const std::string hint : {"none", "right", "ties reversed", "swapped", "repeated"}) {
+      SCOPED_TRACE(std::string(kind) + " into " + std::to_string(already) + ", expected order " + hint);
       std::vector<std::pair<std::string, std::string>> names;
       for (int i = 0; i < already + 600; ++i) {
         const int n = std::string(kind) == "duplicates" ? static_cast<int>(random() % 15) : static_cast<int>(random() % 100000);
@@ -465,7 +468,26 @@ TEST(CardTree, InsertingAllAtOnceBuildsTheSameTree) {
             batch.push_back(c);
           }
         }
-        if (store == &all_at_once) store->InsertPlainAll(batch);
+        if (store == &all_at_once) {
+          std::vector<std::uint32_t> likely;
+          if (hint != "none") {
+            likely.resize(batch.size());
+            for (std::uint32_t i = 0; i < likely.size(); ++i) likely[i] = i;
+            std::stable_sort(likely.begin(), likely.end(), [&](std::uint32_t a, std::uint32_t b) {
+              return less(names[already + a], names[already + b]);
+            });
+            if (hint == "ties reversed") {
+              for (std::size_t run = 0, end = 1; end <= likely.size(); ++end) {
+                if (end < likely.size() && !less(names[already + likely[run]], names[already + likely[end]])) continue;
+                std::reverse(likely.begin() + static_cast<std::ptrdiff_t>(run), likely.begin() + static_cast<std::ptrdiff_t>(end));
+                run = end;
+              }
+            }
+            if (hint == "swapped") std::swap(likely[likely.size() / 2], likely[likely.size() / 2 + 1]);
+            if (hint == "repeated") likely.back() = likely.front();
+          }
+          store->InsertPlainAll(batch, likely);
+        }
         // One more, after.
         const CardRef late = store->NewCard();
         store->SetText(late, kLastName, "N5");
