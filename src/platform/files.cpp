@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+#include <xxhash.h>
+
 namespace vantry {
 namespace {
 
@@ -196,33 +198,28 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
   return data;
 }
 
+// XXH3 streams: the same bytes give the same value however they are cut,
+// at the speed of memory, so a large book's stamp costs little to take.
+ContentHash::ContentHash() : state_(XXH3_createState()) {
+  if (!state_) throw std::bad_alloc();
+  Reset();
+}
+
+void ContentHash::Reset() {
+  size_ = 0;
+  XXH3_64bits_reset(state_.get());
+}
+
+ContentHash::~ContentHash() = default;
+
+void ContentHash::StateDeleter::operator()(XXH3_state_s* state) const { XXH3_freeState(state); }
+
 void ContentHash::Add(std::string_view bytes) {
   size_ += bytes.size();
-  // Whole blocks are hashed where they lie; only the ends wait in `pending_`.
-  if (!pending_.empty()) {
-    const std::size_t take = std::min(bytes.size(), kBlock - pending_.size());
-    pending_.append(bytes.substr(0, take));
-    bytes.remove_prefix(take);
-    if (pending_.size() < kBlock) return;
-    value_ = Mix(value_, pending_);
-    pending_.clear();
-  }
-  while (bytes.size() >= kBlock) {
-    value_ = Mix(value_, bytes.substr(0, kBlock));
-    bytes.remove_prefix(kBlock);
-  }
-  pending_.append(bytes);
+  XXH3_64bits_update(state_.get(), bytes.data(), bytes.size());
 }
 
-std::uint64_t ContentHash::Mix(std::uint64_t value, std::string_view block) {
-  // 64-bit multiply-xorshift combination of the block hashes.
-  value = (value ^ std::hash<std::string_view>{}(block)) * 0x9E3779B97F4A7C15ull;
-  return value ^ (value >> 29);
-}
-
-std::uint64_t ContentHash::Value() const {
-  return (pending_.empty() ? value_ : Mix(value_, pending_)) ^ size_;
-}
+std::uint64_t ContentHash::Value() const { return XXH3_64bits_digest(state_.get()); }
 
 std::optional<FileId> IdentifyFile(const std::string& path) {
   struct stat st {};
@@ -322,7 +319,7 @@ class FileSink : public ByteSink {
   }
   void Restart() override {
     buffer_.clear();
-    if (hash_) *hash_ = {};
+    if (hash_) hash_->Reset();
     if (error_ == 0 && (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)) error_ = errno;
   }
   // Writes what is buffered; the errno of the first failure, or 0.

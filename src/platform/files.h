@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+struct XXH3_state_s;  // xxHash's streaming state
 
 namespace vantry {
 
@@ -74,15 +77,21 @@ struct FileStamp {
 // same bytes give the same value however they were cut.
 class ContentHash {
  public:
+  ContentHash();
+  ~ContentHash();
+  ContentHash(const ContentHash&) = delete;
+  ContentHash& operator=(const ContentHash&) = delete;
   void Add(std::string_view bytes);
+  // Starts over, as if nothing had been added.
+  void Reset();
   std::uint64_t Value() const;
   std::uint64_t size() const { return size_; }
 
  private:
-  static constexpr std::size_t kBlock = 1 << 16;
-  static std::uint64_t Mix(std::uint64_t value, std::string_view block);
-  std::string pending_;
-  std::uint64_t value_ = 0;
+  struct StateDeleter {
+    void operator()(::XXH3_state_s* state) const;
+  };
+  std::unique_ptr<::XXH3_state_s, StateDeleter> state_;
   std::uint64_t size_ = 0;
 };
 
