@@ -5,7 +5,6 @@
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
-#include <unicode/ucoleitr.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 #include <unicode/uloc.h>
@@ -125,23 +124,6 @@ int Collate(const UCollator* c, std::string_view a, std::string_view b) {
                           &status);
 }
 
-// Whether `cp` has exactly one primary weight: one collation element with
-// a primary, and perhaps others without (the accent of a precomposed "ü").
-bool HasOnePrimary(const UCollator* c, char32_t cp) {
-  UChar u[2];
-  int32_t n = 0;
-  U16_APPEND_UNSAFE(u, n, cp);
-  UErrorCode status = U_ZERO_ERROR;
-  UCollationElements* elements = ucol_openElements(c, u, n, &status);
-  if (U_FAILURE(status)) return false;
-  int primaries = 0;
-  for (int32_t ce = ucol_next(elements, &status); U_SUCCESS(status) && ce != UCOL_NULLORDER;
-       ce = ucol_next(elements, &status))
-    primaries += ucol_primaryOrder(ce) != 0;
-  ucol_closeElements(elements);
-  return U_SUCCESS(status) && primaries == 1;
-}
-
 std::string Utf8Of(char32_t cp) {
   char buffer[4];
   int32_t n = 0;
@@ -152,19 +134,32 @@ std::string Utf8Of(char32_t cp) {
 }
 
 void BuildTables(Collation& c) {
-  std::vector<char32_t> chars;
-  for (char32_t cp = 1; cp < kTableLimit; ++cp)
-    if (HasOnePrimary(c.collator.get(), cp)) chars.push_back(cp);
+  // Characters with a primary weight (ignorable ones are ICU's to weigh).
   // After "l" a middle dot ("Paral·lel") is only an accent: a rule of the
   // context that no table of single characters can hold.
-  std::erase(chars, U'\u00B7');
   std::vector<std::string> text(kTableLimit);
-  for (const char32_t cp : chars) text[cp] = Utf8Of(cp);
+  for (char32_t cp = 1; cp < kTableLimit; ++cp) text[cp] = Utf8Of(cp);
   auto cmp = [&](const UCollator* coll, char32_t x, char32_t y) { return Collate(coll, text[x], text[y]); };
+  std::vector<char32_t> chars;
+  for (char32_t cp = 1; cp < kTableLimit; ++cp)
+    if (cp != U'\u00B7' && Collate(c.primary.get(), text[cp], "") != 0) chars.push_back(cp);
   std::sort(chars.begin(), chars.end(), [&](char32_t x, char32_t y) {
     const int p = cmp(c.primary.get(), x, y);
     return p != 0 ? p < 0 : cmp(c.collator.get(), x, y) < 0;
   });
+  // Names compare rank by rank only when no character's primary weights
+  // begin with another's (as "ß" begins with "s", "ǆ" with "d"): then the
+  // first characters that differ decide. Such a character sorts after the
+  // shorter one and before it followed by U+FFFF, the highest primary;
+  // it is left to ICU. (This asks only the primary collator, which is much
+  // cheaper to start than a walk of each character's collation elements.)
+  std::vector<char32_t> whole;
+  for (const char32_t cp : chars) {
+    const bool longer = !whole.empty() && cmp(c.primary.get(), cp, whole.back()) != 0 &&
+                        Collate(c.primary.get(), text[cp], text[whole.back()] + "\uFFFF") < 0;
+    if (!longer) whole.push_back(cp);
+  }
+  chars = std::move(whole);
   c.rank.assign(kTableLimit, 0);
   int rank = 0, variant = 0;
   for (std::size_t i = 0; i < chars.size(); ++i) {
