@@ -1,6 +1,7 @@
 #include "platform/qt/qt_dialog.h"
 
 #include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,6 +65,41 @@ void FitText(QWidget* w) {
 }
 
 }  // namespace
+
+// A list's entries as Qt sees them, read from the dialog's own entries: a
+// long list costs no copy, only the rows shown are turned into QStrings.
+// The row count is the one of the last reset, so a view that draws between
+// a change and its sync never reads past the end.
+class QtDialog::EntryModel : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  void Show(const std::vector<std::string>* items) {
+    beginResetModel();
+    items_ = items;
+    rows_ = items ? static_cast<int>(items->size()) : 0;
+    endResetModel();
+  }
+
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const int row = index.row();
+    if (row < 0 || row >= rows_ || static_cast<std::size_t>(row) >= items_->size()) return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    return ToQt((*items_)[static_cast<std::size_t>(row)]);
+  }
+
+  // As a string list model's, so that nothing about the rows changes.
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!index.isValid()) return QAbstractListModel::flags(index) | Qt::ItemIsDropEnabled;
+    return QAbstractListModel::flags(index) | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+  }
+
+ private:
+  const std::vector<std::string>* items_ = nullptr;
+  int rows_ = 0;
+};
 
 QtDialog::QtDialog(const DialogTemplate& tmpl, DialogProc& proc, QWidget* parent, bool child, double scale)
     : QDialog(parent, child ? Qt::Widget : Qt::Dialog), tmpl_(tmpl), proc_(proc), child_(child) {
@@ -166,9 +202,10 @@ void QtDialog::Build() {
       }
       case ControlKind::kComboBox:
       case ControlKind::kListBox: {
-        c.model = new QStringListModel(this);
         const bool simple = t.kind == ControlKind::kListBox || (t.style & kSimpleCombo);
         if (simple) {
+          c.entries = new EntryModel(this);  // given the entries once they have their place
+          c.model = c.entries;
           auto* holder = new QWidget(this);
           int list_top = 0;
           if (t.kind == ControlKind::kComboBox) {
@@ -191,6 +228,9 @@ void QtDialog::Build() {
           connect(c.list, &QListView::doubleClicked, this, [this, id] { proc_.OnCommand(*this, id, Notify::kDoubleClick); });
           c.widget = holder;
         } else {
+          // A drop-down keeps a copy: an editable one adds what is typed to it.
+          c.strings = new QStringListModel(this);
+          c.model = c.strings;
           auto* combo = new QComboBox(this);
           combo->setModel(c.model);
           combo->setEditable(t.style & kDropDown);
@@ -215,7 +255,8 @@ void QtDialog::Build() {
     c.widget->setGeometry(placed);
     FitText(c.widget);
     if (t.style & kHidden) c.widget->hide();
-    controls_.emplace(id, std::move(c));
+    Control& kept = controls_.emplace(id, std::move(c)).first->second;
+    if (kept.entries) kept.entries->Show(&kept.items);
   }
 }
 
@@ -446,14 +487,18 @@ void QtDialog::SyncLists() {
     c.dirty = false;
     if (c.items_changed) {
       c.items_changed = false;
-      QStringList list;
-      list.reserve(static_cast<qsizetype>(c.items.size()));
-      for (const auto& item : c.items) list.push_back(ToQt(item));
-      c.model->setStringList(list);
+      if (c.entries) {
+        c.entries->Show(&c.items);
+      } else {
+        QStringList list;
+        list.reserve(static_cast<qsizetype>(c.items.size()));
+        for (const auto& item : c.items) list.push_back(ToQt(item));
+        c.strings->setStringList(list);
+      }
     }
     if (c.list) {
       if (c.cursel >= 0) {
-        const QModelIndex index = c.model->index(c.cursel);
+        const QModelIndex index = c.model->index(c.cursel, 0);
         c.list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         c.list->scrollTo(index);
       } else {

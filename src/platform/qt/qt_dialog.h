@@ -8,6 +8,7 @@
 
 #include "platform/dialog.h"
 
+class QAbstractItemModel;
 class QButtonGroup;
 class QStringListModel;
 class QLineEdit;
@@ -59,13 +60,16 @@ class QtDialog : public QDialog, public Dialog {
   void accept() override;
 
  private:
+  class EntryModel;
   struct Control {
     ControlKind kind;
     unsigned style;
     QWidget* widget = nullptr;
     QLineEdit* edit = nullptr;  // edit field of a combo box
     QListView* list = nullptr;  // list of a simple combo or list box
-    QStringListModel* model = nullptr;
+    QAbstractItemModel* model = nullptr;  // what the Qt side shows, one of:
+    QStringListModel* strings = nullptr;  // a drop-down's copy of the entries
+    EntryModel* entries = nullptr;        // a list's view of `items` itself
     std::vector<std::string> items;
     // The sort key of the last entry, and that entry: a sorted control
     // filled in order compares each new entry with the last one only.
