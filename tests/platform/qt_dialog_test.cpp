@@ -54,6 +54,53 @@ TEST(QtDialog, SortedListsAndSearches) {
   EXPECT_EQ(d.ItemCount(10), 0);
 }
 
+std::vector<std::string> Entries(const QtDialog& d, int id) {
+  std::vector<std::string> items;
+  for (int i = 0; i < d.ItemCount(id); ++i) items.push_back(d.GetItemText(id, i));
+  return items;
+}
+
+TEST(QtDialog, SortedEntryAfterOtherChanges) {
+  struct Case {
+    const char* what;
+    std::function<void(QtDialog&)> change;
+    std::vector<std::string> entries;
+  };
+  const std::vector<Case> cases = {
+      // The new entry is compared with the last one as it is now.
+      {"a last entry put in place", [](QtDialog& d) { d.InsertString(10, -1, "z"); }, {"a", "m", "n", "z"}},
+      {"the last entry taken away", [](QtDialog& d) { d.DeleteString(10, 1); }, {"a", "n"}},
+      {"emptied", [](QtDialog& d) { d.ResetContent(10); }, {"n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingProc proc;
+    QtDialog d(kTemplate, proc, nullptr, false);
+    for (const char* name : {"m", "a"}) d.AddString(10, name);
+    c.change(d);
+    d.AddString(10, "n");
+    EXPECT_EQ(Entries(d, 10), c.entries);
+  }
+}
+
+TEST(QtDialog, ManyEntriesTakenAwayOneByOne) {
+  RecordingProc proc;
+  QtDialog d(kTemplate, proc, nullptr, false);
+  std::vector<std::string> kept;
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = "Name " + std::to_string(1000 + i) + std::string(40, 'x');
+    d.AddString(10, name);
+    if (i % 3 == 0) kept.push_back(name);
+  }
+  for (int i = 399; i >= 0; --i)
+    if (i % 3 != 0) d.DeleteString(10, i);
+  EXPECT_EQ(Entries(d, 10), kept);
+  d.AddString(10, "Name 0");
+  kept.insert(kept.begin(), "Name 0");
+  EXPECT_EQ(Entries(d, 10), kept);
+  EXPECT_EQ(d.FindStringExact(10, kept.back()), static_cast<int>(kept.size()) - 1);
+}
+
 // What the Qt list shows: its rows and its highlighted row.
 std::vector<std::string> ShownRows(const QtDialog& d, int id, int* current) {
   auto* list = d.ControlWidget(id)->findChild<QListView*>();
