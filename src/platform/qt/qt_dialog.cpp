@@ -111,6 +111,13 @@ class QtDialog::EntryModel : public QAbstractListModel {
 
   int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
 
+  // The list view lays out every row by its index: without the base
+  // class's calls back to rowCount and columnCount for each one.
+  QModelIndex index(int row, int column, const QModelIndex& parent) const override {
+    if (parent.isValid() || column != 0 || row < 0 || row >= rows_) return {};
+    return createIndex(row, column);
+  }
+
   QVariant data(const QModelIndex& index, int role) const override {
     const int row = index.row();
     if (row < 0 || row >= rows_ || static_cast<std::size_t>(row) >= items_->size()) return {};
