@@ -300,8 +300,7 @@ void App::OnRefresh(unsigned what) {
   }
   if (what & kRefreshBook) {
     if (session_.has_cards()) {  // opened
-      SetTitle();
-      panel_->ShowNameList();
+      SetTitle(panel_->ShowNameList());
       ShowBook();
     } else {
       store.set_current(kNoCard);
@@ -1049,11 +1048,12 @@ void App::SelectEntryByLastName() {
   if (card != kNoCard) panel_->SelectLastName(book_.store.Text(card, kLastName));
 }
 
-std::string App::Title() const {
-  return wsprintf("Address File - %s  ( %d )", {session_.path(), static_cast<long long>(book_.store.CountVisible())});
+std::string App::Title(int shown) const {
+  if (shown < 0) shown = book_.store.CountVisible();
+  return wsprintf("Address File - %s  ( %d )", {session_.path(), static_cast<long long>(shown)});
 }
 
-void App::SetTitle() { window_->setWindowTitle(QString::fromStdString(Title())); }
+void App::SetTitle(int shown) { window_->setWindowTitle(QString::fromStdString(Title(shown))); }
 
 void App::EnableBookCommands(bool enabled) {
   for (int id : kBookCommands) window_->EnableCommand(id, enabled);

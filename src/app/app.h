@@ -110,7 +110,9 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost, public 
   void RequestPaint();
   // Frames the current card while the binder has the keyboard focus.
   void UpdateFocusBox();
-  std::string Title() const;
+  // `shown`: the number of cards shown, when the caller has just counted
+  // them (a walk through a large book is not free); -1 counts them.
+  std::string Title(int shown = -1) const;
   // The book is open read-only: another Vantry holds its lock.
   bool read_only() const { return session_.read_only(); }
   const BookLock& lock() const { return session_.lock(); }
@@ -179,7 +181,7 @@ class App : public WindowEvents, public NamePanelHost, public ClickHost, public 
   void ShowBook();
   void WriteSettings();
   void Cleanup();
-  void SetTitle();
+  void SetTitle(int shown = -1);
   void EnableBookCommands(bool enabled);
   void SetStandardFilters();
   std::optional<std::string> AskFile(bool save, const std::vector<FileFilter>& filters, std::string title,

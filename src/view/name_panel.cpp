@@ -19,12 +19,17 @@ const DialogTemplate& NamePanelTemplate() {
   return tmpl;
 }
 
-void NamePanel::ShowNameList() {
-  if (!dialog_) return;
+int NamePanel::ShowNameList() {
+  if (!dialog_) return -1;
   const CardStore& store = book_.store;
+  int shown = 0;
   // The list walk gives the tree's in-order sequence.
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c))
-    if (IsVisible(store.Card(c))) dialog_->AddString(kPanelList, EntryText(store, c));
+  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+    if (!IsVisible(store.Card(c))) continue;
+    dialog_->AddString(kPanelList, EntryText(store, c));
+    ++shown;
+  }
+  return shown;
 }
 
 void NamePanel::Reset() {

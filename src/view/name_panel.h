@@ -34,8 +34,9 @@ class NamePanel : public DialogProc {
   void Attach(Dialog* dialog) { dialog_ = dialog; }
   Dialog* dialog() const { return dialog_; }
 
-  // Adds the entry of every visible card, in name order (the list is not emptied first).
-  void ShowNameList();
+  // Adds the entry of every visible card, in name order (the list is not
+  // emptied first); returns how many there are, or -1 without a list.
+  int ShowNameList();
   // Empties the list and fills it again.
   void Refill();
   void Reset();

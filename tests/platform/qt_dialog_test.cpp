@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QListView>
 #include <QRadioButton>
+#include <QTest>
+#include <functional>
 
 namespace vantry {
 namespace {
@@ -49,6 +52,127 @@ TEST(QtDialog, SortedListsAndSearches) {
   EXPECT_EQ(d.GetItemText(11, 0), "a");
   d.ResetContent(10);
   EXPECT_EQ(d.ItemCount(10), 0);
+}
+
+std::vector<std::string> Entries(const QtDialog& d, int id) {
+  std::vector<std::string> items;
+  for (int i = 0; i < d.ItemCount(id); ++i) items.push_back(d.GetItemText(id, i));
+  return items;
+}
+
+TEST(QtDialog, SortedEntryAfterOtherChanges) {
+  struct Case {
+    const char* what;
+    std::function<void(QtDialog&)> change;
+    std::vector<std::string> entries;
+  };
+  const std::vector<Case> cases = {
+      // The new entry is compared with the last one as it is now.
+      {"a last entry put in place", [](QtDialog& d) { d.InsertString(10, -1, "z"); }, {"a", "m", "n", "z"}},
+      {"the last entry taken away", [](QtDialog& d) { d.DeleteString(10, 1); }, {"a", "n"}},
+      {"emptied", [](QtDialog& d) { d.ResetContent(10); }, {"n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingProc proc;
+    QtDialog d(kTemplate, proc, nullptr, false);
+    for (const char* name : {"m", "a"}) d.AddString(10, name);
+    c.change(d);
+    d.AddString(10, "n");
+    EXPECT_EQ(Entries(d, 10), c.entries);
+  }
+}
+
+TEST(QtDialog, ManyEntriesTakenAwayOneByOne) {
+  RecordingProc proc;
+  QtDialog d(kTemplate, proc, nullptr, false);
+  std::vector<std::string> kept;
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = "Name " + std::to_string(1000 + i) + std::string(40, 'x');
+    d.AddString(10, name);
+    if (i % 3 == 0) kept.push_back(name);
+  }
+  for (int i = 399; i >= 0; --i)
+    if (i % 3 != 0) d.DeleteString(10, i);
+  EXPECT_EQ(Entries(d, 10), kept);
+  d.AddString(10, "Name 0");
+  kept.insert(kept.begin(), "Name 0");
+  EXPECT_EQ(Entries(d, 10), kept);
+  EXPECT_EQ(d.FindStringExact(10, kept.back()), static_cast<int>(kept.size()) - 1);
+}
+
+// What the Qt list shows: its rows and its highlighted row.
+std::vector<std::string> ShownRows(const QtDialog& d, int id, int* current) {
+  auto* list = d.ControlWidget(id)->findChild<QListView*>();
+  std::vector<std::string> rows;
+  for (int r = 0; r < list->model()->rowCount(); ++r)
+    rows.push_back(list->model()->index(r, 0).data().toString().toStdString());
+  *current = list->selectionModel()->currentIndex().isValid() ? list->currentIndex().row() : -1;
+  return rows;
+}
+
+TEST(QtDialog, ListShowsItsEntriesAndSelection) {
+  struct Case {
+    const char* what;
+    std::function<void(QtDialog&)> change;
+    std::vector<std::string> rows;
+    int current;
+  };
+  const std::vector<Case> cases = {
+      {"filled out of order", [](QtDialog& d) { d.SetCurSel(10, 1); }, {"Adams", "baker", "Émile", "Zed"}, 1},
+      {"an entry gone",
+       [](QtDialog& d) {
+         d.SetCurSel(10, 3);
+         d.DeleteString(10, 0);
+       },
+       {"baker", "Émile", "Zed"}, 2},
+      {"one more, before the selection",
+       [](QtDialog& d) {
+         d.SetCurSel(10, 2);
+         d.AddString(10, "Ärla");
+       },
+       {"Adams", "Ärla", "baker", "Émile", "Zed"}, 3},
+      {"emptied", [](QtDialog& d) { d.ResetContent(10); }, {}, -1},
+      {"emptied and filled again",
+       [](QtDialog& d) {
+         d.ResetContent(10);
+         for (const char* name : {"b", "a"}) d.AddString(10, name);
+         d.SetCurSel(10, 1);
+       },
+       {"a", "b"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingProc proc;
+    QtDialog d(kTemplate, proc, nullptr, false);
+    for (const char* name : {"Zed", "baker", "Adams", "Émile"}) d.AddString(10, name);
+    d.SyncLists();
+    c.change(d);
+    d.SyncLists();
+    int current = -2;
+    EXPECT_EQ(ShownRows(d, 10, &current), c.rows);
+    EXPECT_EQ(current, c.current);
+    EXPECT_TRUE(proc.commands.empty());  // changes made by the program notify nobody
+  }
+}
+
+TEST(QtDialog, ArrowKeysInTheListChooseEntries) {
+  RecordingProc proc;
+  QtDialog d(kTemplate, proc, nullptr, false);
+  for (const char* name : {"c", "a", "b"}) d.AddString(10, name);
+  d.SetCurSel(10, 0);
+  d.show();
+  d.SyncLists();
+  auto* list = d.ControlWidget(10)->findChild<QListView*>();
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Down);
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(d.GetCurSel(10), 2);
+  EXPECT_EQ(d.GetText(10), "c");  // the chosen entry goes into the edit field
+  QTest::keyClick(list, Qt::Key_Home);
+  EXPECT_EQ(d.GetCurSel(10), 0);
+  ASSERT_EQ(proc.commands.size(), 3u);
+  for (const auto& [id, code] : proc.commands) EXPECT_EQ(std::make_pair(id, code), std::make_pair(10, Notify::kSelChange));
 }
 
 TEST(QtDialog, ButtonsTextsAndCommands) {

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_dialog.h"
 
 #include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,6 +65,76 @@ void FitText(QWidget* w) {
 }
 
 }  // namespace
+
+void QtDialog::Entries::Insert(std::size_t at, std::string_view text) {
+  spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(at), {chars_.size(), text.size()});
+  chars_.append(text);
+}
+
+void QtDialog::Entries::Erase(std::size_t at) {
+  unused_ += spans_[at].second;
+  spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(at));
+  // A list emptied one entry at a time does not keep its old texts.
+  if (unused_ > 4096 && unused_ > chars_.size() / 2) {
+    std::string kept;
+    kept.reserve(chars_.size() - unused_);
+    for (auto& [offset, length] : spans_) {
+      const std::size_t moved = kept.size();
+      kept.append(chars_, offset, length);
+      offset = moved;
+    }
+    chars_ = std::move(kept);
+    unused_ = 0;
+  }
+}
+
+void QtDialog::Entries::Clear() {
+  chars_.clear();
+  spans_.clear();
+  unused_ = 0;
+}
+
+// A list's entries as Qt sees them, read from the dialog's own entries: a
+// long list costs no copy, only the rows shown are turned into QStrings.
+// The row count is the one of the last reset, so a view that draws between
+// a change and its sync never reads past the end.
+class QtDialog::EntryModel : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  void Show(const Entries* items) {
+    beginResetModel();
+    items_ = items;
+    rows_ = items ? static_cast<int>(items->size()) : 0;
+    endResetModel();
+  }
+
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+
+  // The list view lays out every row by its index: without the base
+  // class's calls back to rowCount and columnCount for each one.
+  QModelIndex index(int row, int column, const QModelIndex& parent) const override {
+    if (parent.isValid() || column != 0 || row < 0 || row >= rows_) return {};
+    return createIndex(row, column);
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const int row = index.row();
+    if (row < 0 || row >= rows_ || static_cast<std::size_t>(row) >= items_->size()) return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    return ToQt((*items_)[static_cast<std::size_t>(row)]);
+  }
+
+  // As a string list model's, so that nothing about the rows changes.
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!index.isValid()) return QAbstractListModel::flags(index) | Qt::ItemIsDropEnabled;
+    return QAbstractListModel::flags(index) | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+  }
+
+ private:
+  const Entries* items_ = nullptr;
+  int rows_ = 0;
+};
 
 QtDialog::QtDialog(const DialogTemplate& tmpl, DialogProc& proc, QWidget* parent, bool child, double scale)
     : QDialog(parent, child ? Qt::Widget : Qt::Dialog), tmpl_(tmpl), proc_(proc), child_(child) {
@@ -166,9 +237,10 @@ void QtDialog::Build() {
       }
       case ControlKind::kComboBox:
       case ControlKind::kListBox: {
-        c.model = new QStringListModel(this);
         const bool simple = t.kind == ControlKind::kListBox || (t.style & kSimpleCombo);
         if (simple) {
+          c.entries = new EntryModel(this);  // given the entries once they have their place
+          c.model = c.entries;
           auto* holder = new QWidget(this);
           int list_top = 0;
           if (t.kind == ControlKind::kComboBox) {
@@ -191,6 +263,9 @@ void QtDialog::Build() {
           connect(c.list, &QListView::doubleClicked, this, [this, id] { proc_.OnCommand(*this, id, Notify::kDoubleClick); });
           c.widget = holder;
         } else {
+          // A drop-down keeps a copy: an editable one adds what is typed to it.
+          c.strings = new QStringListModel(this);
+          c.model = c.strings;
           auto* combo = new QComboBox(this);
           combo->setModel(c.model);
           combo->setEditable(t.style & kDropDown);
@@ -215,7 +290,8 @@ void QtDialog::Build() {
     c.widget->setGeometry(placed);
     FitText(c.widget);
     if (t.style & kHidden) c.widget->hide();
-    controls_.emplace(id, std::move(c));
+    Control& kept = controls_.emplace(id, std::move(c)).first->second;
+    if (kept.entries) kept.entries->Show(&kept.items);
   }
 }
 
@@ -251,7 +327,8 @@ std::string QtDialog::GetText(int id) const {
   }
   if (auto* l = qobject_cast<QLabel*>(c->widget)) return FromQt(l->text());
   if (auto* b = qobject_cast<QAbstractButton*>(c->widget)) return FromQt(b->text());
-  if (qobject_cast<QComboBox*>(c->widget)) return c->cursel >= 0 ? c->items[static_cast<std::size_t>(c->cursel)] : std::string();
+  if (qobject_cast<QComboBox*>(c->widget))
+    return c->cursel >= 0 ? std::string(c->items[static_cast<std::size_t>(c->cursel)]) : std::string();
   return {};
 }
 
@@ -342,23 +419,22 @@ int QtDialog::AddString(int id, std::string_view text) {
     // Entries arrive mostly in order: look at the end first.
     std::string key = ListEntryKey(text);
     if (!c->items.empty()) {
-      if (c->last_entry != c->items.back()) {
-        c->last_entry = c->items.back();
-        c->last_key = ListEntryKey(c->last_entry);
+      if (!c->last_key_valid) c->last_key = ListEntryKey(c->items.back());
+      if (CompareListKeys(key, c->last_key) < 0) {
+        // After every entry that does not sort after it.
+        std::size_t low = 0, high = c->items.size();
+        while (low < high) {
+          const std::size_t mid = low + (high - low) / 2;
+          if (CompareListEntries(text, c->items[mid]) < 0) high = mid;
+          else low = mid + 1;
+        }
+        at = low;
       }
-      if (CompareListKeys(key, c->last_key) < 0)
-        at = static_cast<std::size_t>(std::upper_bound(c->items.begin(), c->items.end(), text,
-                                                       [](std::string_view a, const std::string& b) {
-                                                         return CompareListEntries(a, b) < 0;
-                                                       }) -
-                                      c->items.begin());
     }
-    if (at == c->items.size()) {
-      c->last_entry = text;
-      c->last_key = std::move(key);
-    }
+    if (at == c->items.size()) c->last_key = std::move(key);
+    c->last_key_valid = true;
   }
-  c->items.insert(c->items.begin() + static_cast<std::ptrdiff_t>(at), std::string(text));
+  c->items.Insert(at, text);
   if (c->cursel >= static_cast<int>(at)) ++c->cursel;
   ScheduleSync(*c);
   return static_cast<int>(at);
@@ -368,7 +444,8 @@ int QtDialog::InsertString(int id, int index, std::string_view text) {
   Control* c = Find(id);
   if (!c) return -1;
   if (index < 0 || index > static_cast<int>(c->items.size())) index = static_cast<int>(c->items.size());
-  c->items.insert(c->items.begin() + index, std::string(text));
+  c->items.Insert(static_cast<std::size_t>(index), text);
+  c->last_key_valid = false;
   if (c->cursel >= index) ++c->cursel;
   ScheduleSync(*c);
   return index;
@@ -405,13 +482,14 @@ int QtDialog::GetCurSel(int id) const {
 std::string QtDialog::GetItemText(int id, int index) const {
   const Control* c = Find(id);
   if (!c || index < 0 || index >= static_cast<int>(c->items.size())) return {};
-  return c->items[static_cast<std::size_t>(index)];
+  return std::string(c->items[static_cast<std::size_t>(index)]);
 }
 
 void QtDialog::DeleteString(int id, int index) {
   Control* c = Find(id);
   if (!c || index < 0 || index >= static_cast<int>(c->items.size())) return;
-  c->items.erase(c->items.begin() + index);
+  c->items.Erase(static_cast<std::size_t>(index));
+  c->last_key_valid = false;
   if (c->cursel == index) c->cursel = -1;
   else if (c->cursel > index) --c->cursel;
   ScheduleSync(*c);
@@ -420,7 +498,8 @@ void QtDialog::DeleteString(int id, int index) {
 void QtDialog::ResetContent(int id) {
   Control* c = Find(id);
   if (!c) return;
-  c->items.clear();
+  c->items.Clear();
+  c->last_key_valid = false;
   c->cursel = -1;
   ScheduleSync(*c);
 }
@@ -446,14 +525,18 @@ void QtDialog::SyncLists() {
     c.dirty = false;
     if (c.items_changed) {
       c.items_changed = false;
-      QStringList list;
-      list.reserve(static_cast<qsizetype>(c.items.size()));
-      for (const auto& item : c.items) list.push_back(ToQt(item));
-      c.model->setStringList(list);
+      if (c.entries) {
+        c.entries->Show(&c.items);
+      } else {
+        QStringList list;
+        list.reserve(static_cast<qsizetype>(c.items.size()));
+        for (std::size_t i = 0; i < c.items.size(); ++i) list.push_back(ToQt(c.items[i]));
+        c.strings->setStringList(list);
+      }
     }
     if (c.list) {
       if (c.cursel >= 0) {
-        const QModelIndex index = c.model->index(c.cursel);
+        const QModelIndex index = c.model->index(c.cursel, 0);
         c.list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         c.list->scrollTo(index);
       } else {

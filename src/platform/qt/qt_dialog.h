@@ -4,10 +4,13 @@
 #include <QDialog>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dialog.h"
 
+class QAbstractItemModel;
 class QButtonGroup;
 class QStringListModel;
 class QLineEdit;
@@ -59,17 +62,39 @@ class QtDialog : public QDialog, public Dialog {
   void accept() override;
 
  private:
+  // A list's entries, their texts kept end to end in one buffer: a list of
+  // many thousand names costs a few allocations, not one per name.
+  class Entries {
+   public:
+    std::size_t size() const { return spans_.size(); }
+    bool empty() const { return spans_.empty(); }
+    std::string_view operator[](std::size_t i) const { return {chars_.data() + spans_[i].first, spans_[i].second}; }
+    std::string_view back() const { return (*this)[size() - 1]; }
+    void Insert(std::size_t at, std::string_view text);
+    void Erase(std::size_t at);
+    void Clear();
+
+   private:
+    std::string chars_;
+    std::vector<std::pair<std::size_t, std::size_t>> spans_;  // each entry's offset and length in chars_
+    std::size_t unused_ = 0;                                  // bytes of erased entries still in chars_
+  };
+  class EntryModel;
   struct Control {
     ControlKind kind;
     unsigned style;
     QWidget* widget = nullptr;
     QLineEdit* edit = nullptr;  // edit field of a combo box
     QListView* list = nullptr;  // list of a simple combo or list box
-    QStringListModel* model = nullptr;
-    std::vector<std::string> items;
-    // The sort key of the last entry, and that entry: a sorted control
-    // filled in order compares each new entry with the last one only.
-    std::string last_entry, last_key;
+    QAbstractItemModel* model = nullptr;  // what the Qt side shows, one of:
+    QStringListModel* strings = nullptr;  // a drop-down's copy of the entries
+    EntryModel* entries = nullptr;        // a list's view of `items` itself
+    Entries items;
+    // The sort key of the last entry: a sorted control filled in order
+    // compares each new entry with the last one only. Valid until an entry
+    // is put at the end or taken away other than by AddString.
+    std::string last_key;
+    bool last_key_valid = false;
     int cursel = -1;
     bool dirty = false;          // the Qt side needs an update
     bool items_changed = false;  // ... of its entries, not only of the selection
