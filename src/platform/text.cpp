@@ -495,7 +495,7 @@ NamePrefix NamePrefixOf(std::string_view name) {
   const Collation& c = CurrentCollation();
   if (!c.table) return p;
   bool ascii = true;
-  for (std::size_t i = 0; i < name.size() && p.known < 12;) {
+  for (std::size_t i = 0; i < name.size() && p.known < 16;) {
     const int rank = NextRank(c, name, i, ascii);
     if (rank == 0) break;  // ICU's to weigh
     p.ranks[p.known / 4] |= static_cast<std::uint64_t>(rank) << (48 - 16 * (p.known % 4));
@@ -508,7 +508,7 @@ int ComparePrefixes(const NamePrefix& a, const NamePrefix& b) {
   // The first character whose weights differ decides, as in the table's
   // comparison, when both prefixes reach it.
   const int known = std::min(a.known, b.known);
-  for (int w = 0; w < 3; ++w) {
+  for (int w = 0; w < 4; ++w) {
     const std::uint64_t diff = a.ranks[w] ^ b.ranks[w];
     if (diff == 0) continue;
     const int at = 4 * w + std::countl_zero(diff) / 16;

@@ -309,14 +309,16 @@ bool CardStore::OrderFrom(std::span<const CardRef> cards, std::span<const std::u
   std::vector<bool> seen(cards.size());
   order.assign(likely.begin(), likely.end());
   std::size_t run = 0;  // where the current run of equal names began
+  std::string_view last, first;  // the names of the card before
   for (std::size_t at = 0; at < order.size(); ++at) {
     const std::uint32_t i = order[at];
     if (i >= cards.size() || seen[i]) return false;
     seen[i] = true;
+    const std::string_view previous_last = last, previous_first = first;
+    last = Text(cards[i], kLastName);
+    first = Text(cards[i], kFirstName);
     if (at == 0) continue;
-    const std::uint32_t p = order[at - 1];
-    const int c = CompareNames(Text(cards[p], kLastName), Text(cards[p], kFirstName), Text(cards[i], kLastName),
-                               Text(cards[i], kFirstName));
+    const int c = CompareNames(previous_last, previous_first, last, first);
     if (c > 0) return false;
     if (c < 0) {
       std::sort(order.begin() + static_cast<std::ptrdiff_t>(run), order.begin() + static_cast<std::ptrdiff_t>(at));
