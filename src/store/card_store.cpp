@@ -19,12 +19,6 @@ int CompareNames(std::string_view last_a, std::string_view first_a, std::string_
   return c != 0 ? c : lstrcmp(first_a, first_b);
 }
 
-std::string_view UpToZero(const char* text, std::size_t length) {
-  if (length == 0) return {};
-  const void* zero = std::memchr(text, 0, length);
-  return {text, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : length};
-}
-
 // Slots a merging insertion copies into the existing card, in this order.
 constexpr int kMergedSlots[] = {kTitle,     kIdNumber, kHomePhone, kWorkPhone, kFax,   kCellPhone,
                                 kAddress1,  kAddress2, kCity,      kState,     kZip,   kBirthDay,
@@ -61,18 +55,6 @@ bool CardStore::SetText(CardRef card, int slot, std::string_view text) {
   rec.text[slot] = ref;
   rec.len[slot] = static_cast<std::int16_t>(text.size());
   return true;
-}
-
-std::string_view CardStore::RawText(CardRef card, int slot) const {
-  const CardRecord& rec = Card(card);
-  const int len = rec.len[slot];
-  if (len <= 0 || rec.text[slot] == kNoRef) return {};
-  return {arena_.Resolve(rec.text[slot]), static_cast<std::size_t>(len)};
-}
-
-std::string_view CardStore::Text(CardRef card, int slot) const {
-  const std::string_view raw = RawText(card, slot);
-  return UpToZero(raw.data(), raw.size());
 }
 
 void CardStore::InsertPlain(CardRef card) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <unordered_set>
@@ -79,9 +80,17 @@ class CardStore {
   const std::vector<TextCut>& cuts() const { return cuts_; }
   void ClearCuts() { cuts_.clear(); }
   // The slot's text up to its first zero byte (a Note may count its terminator).
-  std::string_view Text(CardRef card, int slot) const;
+  std::string_view Text(CardRef card, int slot) const {
+    const std::string_view raw = RawText(card, slot);
+    return raw.substr(0, ZeroAt(raw));
+  }
   // Exactly the stored length's bytes.
-  std::string_view RawText(CardRef card, int slot) const;
+  std::string_view RawText(CardRef card, int slot) const {
+    const CardRecord& rec = Card(card);
+    const int len = rec.len[slot];
+    if (len <= 0 || rec.text[slot] == kNoRef) return {};
+    return {arena_.Resolve(rec.text[slot]), static_cast<std::size_t>(len)};
+  }
 
   CardRef root() const { return root_; }
   CardRef current() const { return current_; }
@@ -155,6 +164,19 @@ class CardStore {
   // The positions of `cards` in that order.
   std::vector<std::uint32_t> SortedByName(std::span<const CardRef> cards) const;
   void MergeInto(CardRef target, CardRef source);
+  // Where the first zero byte of `text` is (its size when none): eight bytes
+  // at a time, as every text is read through it and most are short.
+  static std::size_t ZeroAt(std::string_view text) {
+    constexpr std::uint64_t kLows = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + i, 8);
+      if ((w - kLows) & ~w & kHighs) break;  // a zero byte among these eight
+    }
+    while (i < text.size() && text[i] != '\0') ++i;
+    return i;
+  }
   // Records the card's content before a change (once per recording);
   // `added` marks a card that was not in the book.
   void Touch(CardRef card, bool added);

@@ -748,17 +748,13 @@ class VCardWriter {
 
 }  // namespace
 
-std::string ExportVCards(const Book& book, int* count) {
+void ExportVCards(const Book& book, ByteSink& sink, int* count) {
   const CardStore& store = book.store;
-  // About the size the vCards will have: their texts and the names of their lines.
-  std::size_t size = 0;
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
-    if (!IsVisible(store.Card(c))) continue;
-    size += 256;
-    for (int slot = 0; slot < kSlotCount; ++slot) size += static_cast<std::size_t>(std::max(0, int{store.Card(c).len[slot]}));
-  }
+  // The vCards go to the sink in pieces of about this size, so that a large
+  // book's never stand whole in memory.
+  constexpr std::size_t kPiece = 1 << 18;
   std::string out;
-  out.reserve(size + size / 16);
+  out.reserve(kPiece + (1 << 16));
   VCardWriter w(out);
   std::string note, joined;  // (reused from card to card)
   int cards = 0;
@@ -825,17 +821,29 @@ std::string ExportVCards(const Book& book, int* count) {
     w.Line("X-VANTRY-KEY", t(kCardKey));
     out += usa ? "X-VANTRY-LAYOUT:USA\r\n" : "X-VANTRY-LAYOUT:INTERNATIONAL\r\n";
     out += "END:VCARD\r\n";
+    if (out.size() >= kPiece) {
+      sink.Write(out);
+      out.clear();
+    }
   }
+  sink.Write(out);
   if (count) *count = cards;
-  return out;
+}
+
+std::string ExportVCards(const Book& book, int* count) {
+  StringSink sink;
+  ExportVCards(book, sink, count);
+  return std::move(sink.bytes());
 }
 
 
 VCardResult WriteVCardFile(const Book& book, const std::string& path) {
   VCardResult result;
-  const std::string text = ExportVCards(book, &result.cards);
-  std::string error;
-  if (!WriteFileAtomically(path, text, &error)) result.error = "The vCard file could not be written: " + error;
+  const WriteResult written = SafeWriteFile(path, [&](ByteSink& sink) {
+    ExportVCards(book, sink, &result.cards);
+    return true;
+  });
+  if (!written.ok()) result.error = "The vCard file could not be written: " + written.error;
   return result;
 }
 

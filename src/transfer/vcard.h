@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "model/book.h"
+#include "platform/files.h"
 
 namespace vantry {
 
@@ -33,6 +34,8 @@ VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge,
 // The visible cards as vCard 3.0 (UTF-8, CRLF, folded at 75 octets), with
 // their UIDs when they have one.
 std::string ExportVCards(const Book& book, int* cards = nullptr);
+// The same into `sink`, a piece at a time.
+void ExportVCards(const Book& book, ByteSink& sink, int* cards = nullptr);
 VCardResult WriteVCardFile(const Book& book, const std::string& path);
 
 }  // namespace vantry

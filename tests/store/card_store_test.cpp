@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -81,6 +82,21 @@ TEST_F(CardStoreTest, TextsAreZeroTerminatedAndNoteMayCountTerminator) {
   EXPECT_EQ(store.arena().Resolve(store.Card(c).text[kLastName])[5], '\0');
   store.Card(c).len[kTitle] = -4;  // negative means empty
   EXPECT_EQ(store.Text(c, kTitle), "");
+  // A text read from a foreign file may hold a zero anywhere: the text ends
+  // there, wherever it falls among the bytes read eight at a time.
+  for (std::size_t size : {1u, 7u, 8u, 9u, 16u, 17u, 23u}) {
+    for (std::size_t zero = 0; zero <= size; ++zero) {
+      std::string raw(size, '\x80');
+      if (zero < size) raw[zero] = '\0';
+      store.SetText(c, kCity, "x");
+      CardRecord& rec = store.Card(c);
+      rec.text[kCity] = store.arena().Allocate(static_cast<int>(size) + 1);
+      std::memcpy(store.arena().Resolve(rec.text[kCity]), raw.data(), size);
+      rec.len[kCity] = static_cast<std::int16_t>(size);
+      EXPECT_EQ(store.Text(c, kCity).size(), zero) << size;
+      EXPECT_EQ(store.RawText(c, kCity), raw);
+    }
+  }
 }
 
 TEST_F(CardStoreTest, EqualNamesKeepInsertionOrderAndNewFirstCard) {
