@@ -79,17 +79,19 @@ std::vector<std::string> SplitImportLine(std::string_view line, const ColumnConf
       std::string field;
       bool closed = false;
       while (pos < line.size()) {
-        if (line[pos] == '"') {
-          // A doubled quote inside a field stands for one quote.
-          if (pos + 1 < line.size() && line[pos + 1] == '"') {
-            field += '"';
-            pos += 2;
-            continue;
-          }
-          closed = true;
-          break;
+        // Up to the next quote in one piece.
+        const std::size_t quote = std::min(line.find('"', pos), line.size());
+        field.append(line.substr(pos, quote - pos));
+        pos = quote;
+        if (pos == line.size()) break;
+        // A doubled quote inside a field stands for one quote.
+        if (pos + 1 < line.size() && line[pos + 1] == '"') {
+          field += '"';
+          pos += 2;
+          continue;
         }
-        field += line[pos++];
+        closed = true;
+        break;
       }
       fields.push_back(std::move(field));
       if (!closed) break;  // a missing closing quote: the field runs to the end of the line
