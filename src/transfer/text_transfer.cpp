@@ -46,13 +46,15 @@ Record BuildCard(Book& book, std::string_view line, bool controls, CardRef& out,
   const CardRef card = store.NewCard();
   if (card == kNoCard) return Record::kOutOfMemory;
   const std::vector<std::string> fields = SplitImportLine(line, config);
+  std::string changed;  // a field's text when it is not the field as it stands
   for (std::size_t col = 0; col < fields.size(); ++col) {
     const int slot = config.slot_map[col];
     if (slot < 0 || fields[col].empty()) continue;
-    std::string text = controls ? DropControlCharacters(fields[col]) : fields[col];
+    std::string_view text = fields[col];
+    if (controls) text = changed = DropControlCharacters(text);
     if (text.empty()) continue;
     if (!config.quoted && slot != kNote) text = CutChars(text, kFieldLimit);
-    if (slot == kNote) text = RestoreLineBreaks(std::move(text));
+    if (slot == kNote) text = changed = RestoreLineBreaks(std::string(text));
     if (!store.SetText(card, slot, text)) return Record::kOutOfMemory;
   }
   if (store.Card(card).len[kFirstName] <= 0 && !store.SetText(card, kFirstName, " ")) return Record::kOutOfMemory;
