@@ -115,7 +115,11 @@ CollatorPtr OpenCollator(const std::string& language, UColAttributeValue strengt
 bool UsesRootOrder(const UCollator* c) {
   UErrorCode status = U_ZERO_ERROR;
   const char* actual = ucol_getLocaleByType(c, ULOC_ACTUAL_LOCALE, &status);
-  return U_SUCCESS(status) && (actual == nullptr || *actual == '\0' || std::string_view(actual) == "root");
+  if (U_FAILURE(status) || !(actual == nullptr || *actual == '\0' || std::string_view(actual) == "root")) return false;
+  // A language may ask for numbers by value ("en-u-kn") and still be the
+  // root order: a run of digits then weighs as one, which no table of
+  // single characters can hold.
+  return ucol_getAttribute(c, UCOL_NUMERIC_COLLATION, &status) == UCOL_OFF && U_SUCCESS(status);
 }
 
 int Collate(const UCollator* c, std::string_view a, std::string_view b) {

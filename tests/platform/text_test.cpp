@@ -187,6 +187,31 @@ TEST(Text, ALanguageMayChooseItsOwnOrder) {
   EXPECT_TRUE(SetCollation(""));
 }
 
+// A language may carry options of the order ("-u-kn": numbers by value,
+// "-u-kf-upper": capitals first) and still be reported as the root order:
+// names compare exactly as that collator orders them.
+TEST(Text, OptionsOfTheOrderAreHonoured) {
+  const std::vector<std::string> names = {"Room 9", "Room 10", "Room 010", "a2", "a10", "a1b", "0L9", "09d",
+                                          "Abe", "abe", "ABE", "Abé", "Zoë", "zoe", "1", "A"};
+  for (const char* language : {"en-u-kn", "en@colNumeric=yes", "en-u-kf-upper", "en-u-kc", "en-u-ka-shifted"}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(SetCollation(language));
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* icu = ucol_open(language, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    ucol_setStrength(icu, UCOL_TERTIARY);
+    for (const std::string& a : names)
+      for (const std::string& b : names) {
+        int expected = ucol_strcollUTF8(icu, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                        static_cast<int32_t>(b.size()), &status);
+        if (expected == 0) expected = a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+        EXPECT_EQ(lstrcmp(a, b), expected) << "\"" << a << "\" vs \"" << b << "\"";
+      }
+    ucol_close(icu);
+  }
+  EXPECT_TRUE(SetCollation(""));
+}
+
 TEST(Text, CharsetsConvertToUtf8) {
   EXPECT_EQ(ConvertToUtf8("\xA3\xF3\xB3\xEA", "ISO-8859-2"), "Łół\u0119");
   EXPECT_EQ(ConvertToUtf8("\x8E\x52\x93\x63", "Shift_JIS"), "山田");
