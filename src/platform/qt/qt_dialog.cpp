@@ -148,7 +148,12 @@ QtDialog::QtDialog(const DialogTemplate& tmpl, DialogProc& proc, QWidget* parent
   Build();
 }
 
-QtDialog::~QtDialog() = default;
+QtDialog::~QtDialog() {
+  // The lists' views outlive the entries they read (Qt deletes child
+  // widgets after this): they are told the entries are gone first.
+  for (auto& [id, c] : controls_)
+    if (c.entries) c.entries->Show(nullptr);
+}
 
 void QtDialog::Build() {
   // Dialog units: a quarter of the average character width across, an
@@ -554,7 +559,8 @@ void QtDialog::SyncLists() {
 void QtDialog::UserSelected(int id, int row) {
   if (syncing_) return;
   Control* c = Find(id);
-  if (!c) return;
+  // A row the view still shows until the next sync may be gone already.
+  if (!c || row >= static_cast<int>(c->items.size())) return;
   c->cursel = row;
   if (c->edit && row >= 0) {
     syncing_ = true;
