@@ -22,7 +22,6 @@ struct FileStamp;
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr,
                                          std::size_t limit = static_cast<std::size_t>(-1));
 
-struct FileStamp;
 class ContentHash;
 
 // A file open for reading from its start, a piece at a time.

@@ -254,54 +254,48 @@ void WriteExportRows(Book& book, std::string& rows, std::size_t chunk, Flush flu
   flush(rows);
 }
 
-// About the size of the export: the texts of the visible cards, and a little for each row.
-std::size_t ExportSize(const CardStore& store) {
-  std::size_t size = 0;
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
-    if (!IsVisible(store.Card(c))) continue;
-    size += 64;
-    for (int slot = 0; slot < kSlotCount; ++slot) size += static_cast<std::size_t>(std::max(0, int{store.Card(c).len[slot]}));
-  }
-  return size;
+// The export in `encoding` into `sink`, a chunk of rows at a time: it is
+// never whole in memory, nor held twice, once in UTF-8 and once converted.
+void WriteExport(Book& book, TextEncoding encoding, ByteSink& sink, std::size_t* replaced) {
+  if (replaced) *replaced = 0;
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::string rows;
+  rows.reserve(kChunk + 4096);
+  WriteExportRows(book, rows, kChunk, [&](std::string& chunk) {
+    if (encoding == TextEncoding::kUtf8) {
+      sink.Write(chunk);
+    } else {
+      std::size_t count = 0;
+      sink.Write(Utf8ToCp1252(chunk, '?', &count));
+      if (replaced) *replaced += count;
+    }
+    chunk.clear();
+  });
 }
 
 }  // namespace
 
-std::string ExportText(Book& book) {
-  std::string out;
-  out.reserve(ExportSize(book.store));
-  WriteExportRows(book, out, std::string::npos, [](std::string&) {});
-  return out;
-}
+std::string ExportText(Book& book) { return ExportBytes(book, TextEncoding::kUtf8); }
 
 std::string ExportBytes(Book& book, TextEncoding encoding, std::size_t* replaced) {
-  if (replaced) *replaced = 0;
-  if (encoding == TextEncoding::kUtf8) return ExportText(book);
-  // Converted a chunk of rows at a time: the whole export is never held
-  // twice, once in UTF-8 and once converted.
-  std::string out, rows;
-  out.reserve(ExportSize(book.store));
-  constexpr std::size_t kChunk = 64 * 1024;
-  rows.reserve(kChunk + 4096);
-  WriteExportRows(book, rows, kChunk, [&](std::string& chunk) {
-    std::size_t count = 0;
-    out += Utf8ToCp1252(chunk, '?', &count);
-    if (replaced) *replaced += count;
-    chunk.clear();
-  });
-  return out;
+  StringSink sink;
+  WriteExport(book, encoding, sink, replaced);
+  return std::move(sink.bytes());
 }
 
 bool WriteTextExport(Book& book, const std::string& path, TextEncoding encoding) {
-  std::string error;
-  bool ok;
   std::size_t replaced = 0;
+  WriteResult written;
   {
     WaitCursor wait(book.host);
-    ok = WriteFileAtomically(path, ExportBytes(book, encoding, &replaced), &error);
+    written = SafeWriteFile(path, [&](ByteSink& sink) {
+      WriteExport(book, encoding, sink, &replaced);
+      return true;
+    });
   }
-  if (!ok) {
-    book.host.MessageBox("The export file could not be written.\n" + error, "Save_Export", MbIcon::Stop, MbButtons::Ok);
+  if (!written.ok()) {
+    book.host.MessageBox("The export file could not be written.\n" + written.error, "Save_Export", MbIcon::Stop,
+                         MbButtons::Ok);
     return false;
   }
   std::string text = "Export File Written";
