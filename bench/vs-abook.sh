@@ -39,10 +39,13 @@ generate() {
     srand(7);
     split("Smith Jones Müller García Østergaard Nguyen Kowalski O\x27Brien Rossi Dubois Tanaka Иванов Papadopoulos Fischer Silva", last, " ");
     split("Anna John Jürgen María Søren Linh Piotr Siobhán Giulia Émile Yuki Ольга Nikos Lena João", first, " ");
+    # awk cuts bytes, not characters: the e-mail initials are spelled out.
+    split("a j j m s l p s g e y o n l j", initial, " ");
     for (i = 0; i < n; i++) {
       l = last[int(rand() * 15) + 1] sprintf("%d", int(rand() * 100000));
-      f = first[int(rand() * 15) + 1];
-      mail = tolower(substr(f, 1, 1)) "." i "@example.org";
+      k = int(rand() * 15) + 1;
+      f = first[k];
+      mail = initial[k] "." i "@example.org";
       phone = sprintf("+1 555 %04d %04d", int(rand() * 10000), i % 10000);
       note = (i % 3 == 0) ? "Met at the conference, table " i : "";
       printf "\"%s %s\",\"%s\",\"%s\",\"%s\",\"%s\"\n", f, l, mail, phone, note, f > csv;
