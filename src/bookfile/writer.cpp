@@ -113,8 +113,7 @@ void Serialize(Book& book, bool legacy, bool stop_at_loss, bool& fits, std::size
   sink.Write(out);
 
   const CardStore& store = book.store;
-  std::vector<CardRef> index;
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) index.push_back(c);
+  const std::vector<CardRef>& index = store.List();
 
   // Every card but the first is written with the "already written" mark
   // that the pass sets.

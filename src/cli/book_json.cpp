@@ -250,7 +250,7 @@ Json BookToJson(Book& book, std::string_view tag) {
   j["settings"] = SettingsToJson(book.settings);
   Json cards = Json::array();
   const CardStore& store = book.store;
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) cards.push_back(CardToJson(store, c));
+  for (CardRef c : store.List()) cards.push_back(CardToJson(store, c));
   j["cards"] = std::move(cards);
   return j;
 }
@@ -269,7 +269,7 @@ void WriteBookJson(Book& book, std::string_view tag, std::ostream& out) {
   }
   out << "[";
   std::string text;
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+  for (CardRef c : store.List()) {
     text.clear();
     text += c == store.First() ? "\n    " : ",\n    ";
     AppendCardJson(text, store, c);

@@ -621,7 +621,7 @@ int Find(std::vector<std::string> args, Io& io) {
       }
     }
     int shown = 0;
-    for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+    for (CardRef c : store.List()) {
       if (!IsVisible(store.Card(c))) continue;
       io.out << EntryText(store, c) << '\n';
       ++shown;

@@ -74,7 +74,7 @@ bool RunFind(CardStore& store, const FindQuery& query) {
   const bool upper = !query.match_case;
   const std::string search = upper ? ToUpper(query.text) : query.text;
 
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+  for (CardRef c : store.List()) {
     CardRecord& rec = store.Card(c);
     if (query.scope == FindScope::kShown && !IsVisible(rec)) continue;
     rec.flags |= kFlagHidden;
@@ -94,7 +94,7 @@ namespace {
 
 template <class Keep>
 void SelectFlags(CardStore& store, bool reverse, Keep keep) {
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+  for (CardRef c : store.List()) {
     CardRecord& rec = store.Card(c);
     rec.flags = static_cast<std::uint16_t>(rec.flags & ~kFlagHidden);
     if (rec.flags != 0) continue;

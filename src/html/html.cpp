@@ -275,7 +275,7 @@ std::vector<std::string> SitePageNames(const Book& book, const std::string& main
   taken.insert(FoldName(fs::path(main_path).filename().string()));
   std::vector<std::string> names;
   const CardStore& store = book.store;
-  for (CardRef card = store.First(); card != kNoCard; card = store.Next(card)) {
+  for (CardRef card : store.List()) {
     if (!IsVisible(store.Card(card))) continue;
     const std::string stem = PageStem(store, card);
     std::string name = stem + ".htm";
@@ -515,7 +515,7 @@ SiteResult RunSite(const Book& book, SiteStyle style, const std::string& main_pa
   const CardStore& store = book.store;
   const std::vector<std::string> pages = SitePageNames(book, main_path);
   std::string index;
-  for (CardRef card = store.First(); card != kNoCard; card = store.Next(card)) {
+  for (CardRef card : store.List()) {
     if (!IsVisible(store.Card(card))) continue;
     const std::string& page = pages[static_cast<std::size_t>(result.cards)];
     const std::string row = NameCell(store, card, page, target) + ContactCells(store, card, columns) + "</TR>\n";

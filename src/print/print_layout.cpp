@@ -58,7 +58,7 @@ int LabelPages(const LabelSheet& sheet, int labels, int start) {
 
 std::vector<CardRef> VisibleCards(const CardStore& store) {
   std::vector<CardRef> cards;
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c))
+  for (CardRef c : store.List())
     if (IsVisible(store.Card(c))) cards.push_back(c);
   return cards;
 }

@@ -92,6 +92,8 @@ bool CardStore::Insert(CardRef card, std::string_view last, std::string_view fir
     Touch(card, true);
     root_ = first_ = last_ = card;
     rec.next = rec.prev = kNoCard;
+    list_.assign(1, card);
+    list_known_ = true;
     tree_size_ = 1;
     order_.clear();
     indexing_ = false;
@@ -177,6 +179,9 @@ bool CardStore::Insert(CardRef card, std::string_view last, std::string_view fir
   else Card(parent).right = card;
   rec.next = successor;
   rec.prev = predecessor;
+  // A card at the end (a book read or typed in order) keeps the list known.
+  if (successor == kNoCard && list_known_) list_.push_back(card);
+  else list_known_ = false;
   if (successor != kNoCard) Card(successor).prev = card;
   else last_ = card;
   if (predecessor != kNoCard) Card(predecessor).next = card;
@@ -265,7 +270,7 @@ void CardStore::InsertPlainAll(std::span<const CardRef> cards, std::span<const s
     else if (after != kNoCard) Card(after).left = top;
     else root_ = top;  // the book had no card
   };
-  for (CardRef c = first_; c != kNoCard; c = Next(c)) {
+  for (CardRef c : List()) {
     build_gap(c);
     merged.push_back(c);
     before = c;
@@ -279,6 +284,8 @@ void CardStore::InsertPlainAll(std::span<const CardRef> cards, std::span<const s
   }
   first_ = merged.front();
   last_ = merged.back();
+  list_ = std::move(merged);
+  list_known_ = true;
   tree_size_ += cards.size();
   // (Every card here is sorted by its own names, so the index may serve.)
   if (!indexing_ && deepest > 64 && deepest > 4 * static_cast<std::size_t>(std::bit_width(tree_size_))) indexing_ = true;
@@ -362,18 +369,23 @@ CardRef CardStore::FirstVisibleFrom(CardRef card) const {
   return card;
 }
 
+const std::vector<CardRef>& CardStore::List() const {
+  if (!list_known_) {
+    list_.clear();
+    for (CardRef c = first_; c != kNoCard; c = Next(c)) list_.push_back(c);
+    list_known_ = true;
+  }
+  return list_;
+}
+
 int CardStore::CountVisible() const {
   int n = 0;
-  for (CardRef c = first_; c != kNoCard; c = Next(c))
+  for (CardRef c : List())
     if (IsVisible(Card(c))) ++n;
   return n;
 }
 
-int CardStore::CountAll() const {
-  int n = 0;
-  for (CardRef c = first_; c != kNoCard; c = Next(c)) ++n;
-  return n;
-}
+int CardStore::CountAll() const { return static_cast<int>(List().size()); }
 
 int CardStore::Depth() const {
   int deepest = 0;
@@ -395,7 +407,7 @@ void CardStore::Delete(CardRef card) {
 }
 
 void CardStore::ShowAll() {
-  for (CardRef c = first_; c != kNoCard; c = Next(c)) Card(c).flags &= static_cast<std::uint16_t>(~kFlagHidden);
+  for (CardRef c : List()) Card(c).flags &= static_cast<std::uint16_t>(~kFlagHidden);
 }
 
 CardContent CardStore::Content(CardRef card) const {
@@ -479,6 +491,8 @@ void CardStore::Clear() {
   indexable_ = true;
   arena_.ReleaseAll();
   cuts_.clear();
+  list_.clear();
+  list_known_ = true;
   root_ = current_ = first_ = last_ = kNoCard;
 }
 

@@ -144,6 +144,11 @@ class CardStore {
   CardRef Prev(CardRef card) const { return Card(card).prev; }
   // The first card, from `card` onwards, whose flag word is 0.
   CardRef FirstVisibleFrom(CardRef card) const;
+  // Every card of the list (deleted ones too), first to last: what a walk
+  // from First() by Next() meets. A walk of the list leaps through memory
+  // (cards lie where they were made); this array is read in order, and is
+  // kept from one change of the list to the next.
+  const std::vector<CardRef>& List() const;
 
   int CountVisible() const;
   int CountAll() const;
@@ -217,6 +222,9 @@ class CardStore {
   // insertions take constant time; the tree they produce is the same.
   CardRef first_ = kNoCard;
   CardRef last_ = kNoCard;
+  // List(), while `list_known_`; an insertion in the middle forgets it.
+  mutable std::vector<CardRef> list_;
+  mutable bool list_known_ = true;
   std::vector<TextCut> cuts_;
 };
 

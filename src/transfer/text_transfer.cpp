@@ -119,15 +119,19 @@ std::vector<std::string> SplitImportLine(std::string_view line, const ColumnConf
   return fields;
 }
 
-std::string DecodeText(std::string_view bytes, TextEncoding encoding, std::size_t* not_utf8) {
+std::string_view DecodeText(std::string_view bytes, TextEncoding encoding, std::string& storage,
+                            std::size_t* not_utf8) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   const bool bom = bytes.substr(0, 3) == kBom;
-  if (encoding == TextEncoding::kGuess)
-    encoding = bom || (!IsAscii(bytes) && IsUtf8(bytes)) ? TextEncoding::kUtf8 : TextEncoding::kCp1252;
-  if (encoding == TextEncoding::kCp1252) return Cp1252ToUtf8(bytes);
+  if (encoding == TextEncoding::kGuess) {
+    if (!bom && IsUtf8(bytes)) return bytes;  // ASCII reads the same either way
+    encoding = bom ? TextEncoding::kUtf8 : TextEncoding::kCp1252;
+  }
+  if (encoding == TextEncoding::kCp1252) return storage = Cp1252ToUtf8(bytes);
   if (bom) bytes.remove_prefix(3);
+  if (IsUtf8(bytes)) return bytes;
   // What is not UTF-8 in a file said to be is no character.
-  return ValidUtf8(bytes, not_utf8);
+  return storage = ValidUtf8(bytes, not_utf8);
 }
 
 std::optional<TextEncoding> TextEncodingByName(std::string_view name) {
@@ -142,8 +146,8 @@ std::optional<TextEncoding> TextEncodingByName(std::string_view name) {
 ImportResult ImportText(Book& book, std::string_view bytes, const std::function<void(CardRef)>& added,
                         TextEncoding encoding) {
   ImportResult result;
-  const std::string decoded = DecodeText(bytes, encoding, &result.not_utf8);
-  const std::string_view text = decoded;
+  std::string decoded;
+  const std::string_view text = DecodeText(bytes, encoding, decoded, &result.not_utf8);
   BuildSlotMap(book.settings.import_config);
   WaitCursor wait(book.host);
   std::vector<CardRef> made;
@@ -222,7 +226,7 @@ void WriteExportRows(Book& book, std::string& rows, std::size_t chunk, Flush flu
   while (last >= 0 && config.slot_map[static_cast<std::size_t>(last)] == -1) --last;
   const std::string separator = FixedValue(config.separator);
   const CardStore& store = book.store;
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+  for (CardRef c : store.List()) {
     if (!IsVisible(store.Card(c))) continue;
     for (int col = 0; col <= last; ++col) {
       const int slot = config.slot_map[static_cast<std::size_t>(col)];

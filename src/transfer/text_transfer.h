@@ -27,9 +27,12 @@ enum class TextEncoding {
   kUtf8,
   kCp1252,
 };
-// The file's text as UTF-8 (a UTF-8 byte-order mark removed); `not_utf8`
-// counts the sequences of a file read as UTF-8 that are none (now U+FFFD).
-std::string DecodeText(std::string_view bytes, TextEncoding encoding, std::size_t* not_utf8 = nullptr);
+// The file's text as UTF-8 (a UTF-8 byte-order mark removed): `bytes`
+// themselves when they are UTF-8 already, else their conversion, kept in
+// `storage`. `not_utf8` counts the sequences of a file read as UTF-8 that
+// are none (now U+FFFD).
+std::string_view DecodeText(std::string_view bytes, TextEncoding encoding, std::string& storage,
+                            std::size_t* not_utf8 = nullptr);
 // "utf-8" or "cp1252" (and a few other spellings); nothing for a name it does not know.
 std::optional<TextEncoding> TextEncodingByName(std::string_view name);
 

@@ -502,7 +502,7 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
     if (!uids) {
       uids.emplace();
       const CardStore& store = book.store;
-      for (CardRef c = store.First(); c != kNoCard; c = store.Next(c))
+      for (CardRef c : store.List())
         if ((store.Card(c).flags & kFlagDeleted) == 0 && store.Card(c).len[kUidSlot] > 0)
           uids->emplace(store.Text(c, kUidSlot));
     }
@@ -758,7 +758,7 @@ void ExportVCards(const Book& book, ByteSink& sink, int* count) {
   VCardWriter w(out);
   std::string note, joined;  // (reused from card to card)
   int cards = 0;
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
+  for (CardRef c : store.List()) {
     if (!IsVisible(store.Card(c))) continue;
     ++cards;
     std::array<std::string_view, kSlotCount> texts;

@@ -319,6 +319,7 @@ TEST_F(CardStoreTest, RandomInsertionKeepsTreeAndListConsistent) {
   }
   EXPECT_EQ(store.Last(), prev);
   EXPECT_EQ(list, TreeOrder());
+  EXPECT_EQ(store.List(), list);
 
   std::stable_sort(inserted.begin(), inserted.end(), [](const Entry& a, const Entry& b) {
     const int c = lstrcmp(a.last, b.last);
@@ -332,6 +333,9 @@ TEST_F(CardStoreTest, RandomInsertionKeepsTreeAndListConsistent) {
 TEST_F(CardStoreTest, SortedAndReverseInsertionMatchFullDescent) {
   // The end-of-list shortcuts must build the same links as walking the tree.
   for (int i = 0; i < 50; ++i) Add("M" + std::to_string(100 + i), " ");
+  std::vector<CardRef> appended;
+  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) appended.push_back(c);
+  EXPECT_EQ(store.List(), appended);  // kept while each card went to the end
   for (int i = 0; i < 50; ++i) Add("A" + std::to_string(200 - i), " ");
   Add("M149", " ");  // equal to the last card: goes after it
   EXPECT_EQ(store.Depth(), 51);
@@ -339,8 +343,13 @@ TEST_F(CardStoreTest, SortedAndReverseInsertionMatchFullDescent) {
   std::vector<CardRef> list;
   for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) list.push_back(c);
   EXPECT_EQ(list, TreeOrder());
+  EXPECT_EQ(store.List(), list);
   EXPECT_EQ(store.Text(store.Last(), kHomePhone), "");
   EXPECT_EQ(store.Text(store.Prev(store.Last()), kLastName), "M149");
+  store.Clear();
+  EXPECT_TRUE(store.List().empty());
+  Add("M", " ");
+  EXPECT_EQ(store.List(), std::vector<CardRef>{store.First()});
 }
 
 TEST_F(CardStoreTest, LongChainDoesNotExhaustStack) {
@@ -503,6 +512,9 @@ TEST(CardTree, InsertingAllAtOnceBuildsTheSameTree) {
             if (hint == "repeated") likely.back() = likely.front();
           }
           store->InsertPlainAll(batch, likely);
+          std::vector<CardRef> walked;
+          for (CardRef c = store->First(); c != kNoCard; c = store->Next(c)) walked.push_back(c);
+          ASSERT_EQ(store->List(), walked);
         }
         // One more, after.
         const CardRef late = store->NewCard();
