@@ -499,10 +499,12 @@ NamePrefix NamePrefixOf(std::string_view name) {
   const Collation& c = CurrentCollation();
   if (!c.table) return p;
   bool ascii = true;
-  for (std::size_t i = 0; i < name.size() && p.known < 16;) {
+  // Names share long starts ("Anna Smith1234"): 24 characters tell more
+  // apart than 16 would, and every rank of the Latin table fits 10 bits.
+  for (std::size_t i = 0; i < name.size() && p.known < 24;) {
     const int rank = NextRank(c, name, i, ascii);
-    if (rank == 0) break;  // ICU's to weigh
-    p.ranks[p.known / 4] |= static_cast<std::uint64_t>(rank) << (48 - 16 * (p.known % 4));
+    if (rank == 0 || rank >= 1024) break;  // ICU's to weigh, or beyond what a prefix holds
+    p.ranks[p.known / 6] |= static_cast<std::uint64_t>(rank) << (50 - 10 * (p.known % 6));
     ++p.known;
   }
   return p;
@@ -515,7 +517,7 @@ int ComparePrefixes(const NamePrefix& a, const NamePrefix& b) {
   for (int w = 0; w < 4; ++w) {
     const std::uint64_t diff = a.ranks[w] ^ b.ranks[w];
     if (diff == 0) continue;
-    const int at = 4 * w + std::countl_zero(diff) / 16;
+    const int at = 6 * w + (std::countl_zero(diff) - 4) / 10;  // the top four bits are unused
     return at < known ? (a.ranks[w] < b.ranks[w] ? -1 : 1) : 0;
   }
   return 0;

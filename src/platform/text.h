@@ -68,7 +68,7 @@ int lstrcmp(std::string_view a, std::string_view b);
 // names: two prefixes often tell the order of their names without looking
 // at the names again.
 struct NamePrefix {
-  std::uint64_t ranks[4] = {0, 0, 0, 0};  // the weights of up to sixteen characters, 16 bits each
+  std::uint64_t ranks[4] = {0, 0, 0, 0};  // the weights of up to 24 characters, 10 bits each, six to a word
   int known = 0;                    // how many characters they cover
 };
 NamePrefix NamePrefixOf(std::string_view name);

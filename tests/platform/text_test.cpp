@@ -234,7 +234,7 @@ TEST(NamePrefixes, DecideOnlyAsTheOrderDoes) {
   std::vector<std::string> names = {"", "a", "A"};
   for (int i = 0; i < 400; ++i) {
     std::string name = i % 3 == 0 ? "Smith" : "";
-    for (int k = static_cast<int>(random() % 12); k > 0; --k) name += pieces[random() % pieces.size()];
+    for (int k = static_cast<int>(random() % 30); k > 0; --k) name += pieces[random() % pieces.size()];
     names.push_back(name);
   }
   int decided = 0;
