@@ -54,10 +54,10 @@ class StringArena {
   void ReleaseAll();
 
   char* Resolve(ArenaRef ref) {
-    return ref ? blocks_[(ref >> 16) - 1].data.get() + (ref & 0xFFFF) : nullptr;
+    return ref ? blocks_[(ref >> 16) - 1].data + (ref & 0xFFFF) : nullptr;
   }
   const char* Resolve(ArenaRef ref) const {
-    return ref ? blocks_[(ref >> 16) - 1].data.get() + (ref & 0xFFFF) : nullptr;
+    return ref ? blocks_[(ref >> 16) - 1].data + (ref & 0xFFFF) : nullptr;
   }
 
   int BlockCount() const { return static_cast<int>(blocks_.size()); }
@@ -68,9 +68,20 @@ class StringArena {
 
  private:
   struct Block {
-    std::unique_ptr<char[]> data;
+    char* data;  // in one of `memory_`
     int size;
   };
+  // Zero-filled memory for `size` bytes of blocks; nullptr when there is none.
+  char* BlockMemory(std::size_t size);
+  // Memory the blocks live in: a small book's blocks each from the heap, a
+  // large book's carved from slabs of 2 MB that the kernel may back with
+  // huge pages (a few page faults instead of one every 4 KB).
+  struct Unmap {
+    void operator()(char* slab) const;
+  };
+  std::vector<std::unique_ptr<char[]>> small_;
+  std::vector<std::unique_ptr<char, Unmap>> slabs_;
+  std::size_t slab_left_ = 0;
   Host& host_;
   ArenaPlan plan_;
   std::vector<Block> blocks_;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "platform/host.h"
 #include "store/card.h"
 
@@ -78,6 +82,31 @@ TEST(Arena, MemoryAfterReleaseReadsAsZero) {
   EXPECT_EQ(rec->next, kNoCard);
   EXPECT_EQ(rec->flags, 0);
   for (int i = 0; i < kSlotCount; ++i) EXPECT_EQ(rec->len[i], 0);
+}
+
+// A large book's blocks come back zeroed to the next book, wherever they
+// come from (a store closed before, or one still open), and stay apart.
+TEST(Arena, EveryBlockOfALargeBookStartsZeroedAndApart) {
+  ScriptedHost host;
+  constexpr int kBlocks = 600;  // several megabytes
+  StringArena open(host);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    {
+      StringArena closed(host);
+      for (int b = 0; b < kBlocks; ++b) std::memset(closed.Resolve(closed.Allocate(16000)), 0xAB, 16000);
+    }
+    std::vector<char*> blocks;
+    for (int b = 0; b < kBlocks; ++b) {
+      char* p = open.Resolve(open.Allocate(16000));
+      ASSERT_EQ(std::count(p, p + 16000, '\0'), 16000) << b;
+      std::memset(p, b & 0x7F, 16000);
+      blocks.push_back(p);
+    }
+    for (int b = 0; b < kBlocks; ++b)
+      ASSERT_EQ(std::count(blocks[b], blocks[b] + 16000, static_cast<char>(b & 0x7F)), 16000) << b;
+    open.ReleaseAll();
+  }
 }
 
 TEST(RecordImage, RoundTripsLittleEndianFields) {
