@@ -924,21 +924,24 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
     result.error = "This is not a text file.";
     return result;
   }
-  std::string text;
+  // The file's own bytes when they are UTF-8 already (no copy), else their
+  // conversion in `converted`.
+  std::string converted;
+  std::string_view text = bytes;
   if (utf16 || options.encoding == TextEncoding::kUtf8) {
-    text = ValidUtf8(bytes, &result.not_utf8);
+    if (!IsUtf8(bytes)) text = converted = ValidUtf8(bytes, &result.not_utf8);
   } else if (options.encoding == TextEncoding::kCp1252) {
-    text = Cp1252ToUtf8(bytes);
+    text = converted = Cp1252ToUtf8(bytes);
     result.utf8 = false;
   } else {
     // UTF-8 when it is; a few bytes that are not (one name typed in another
     // program) are read as Windows-1252 each, and counted; Windows-1252 when
     // nothing is UTF-8 beyond ASCII.
     std::size_t utf8_sequences = 0, other_bytes = 0;
-    if (IsUtf8(bytes)) text = bytes, utf8_sequences = IsAscii(bytes) ? 0 : 1;
-    else text = MixedToUtf8(bytes, utf8_sequences, other_bytes);
+    if (IsUtf8(bytes)) utf8_sequences = IsAscii(bytes) ? 0 : 1;
+    else text = converted = MixedToUtf8(bytes, utf8_sequences, other_bytes);
     result.utf8 = utf8_sequences > other_bytes || other_bytes == 0;  // a few stray bytes, not a few lucky pairs
-    if (!result.utf8) text = Cp1252ToUtf8(bytes);
+    if (!result.utf8) text = converted = Cp1252ToUtf8(bytes);
     else result.cp1252_bytes = other_bytes;
   }
   result.delimiter = options.delimiter ? options.delimiter : SniffDelimiter(text);
