@@ -160,7 +160,11 @@ bool HasControlCharacters(std::string_view text) {
     const std::uint64_t below = (w - kOnes * 0x20) & ~w & kHighs;
     const std::uint64_t del = w ^ (kOnes * 0x7F);
     const std::uint64_t is_del = (del - kOnes) & ~del & kHighs;
-    if (below | is_del) break;
+    // A line break or tab is a candidate too: only these eight bytes are
+    // looked at one by one (a whole file has a line break in every line).
+    if (below | is_del)
+      for (std::size_t k = i; k < i + 8; ++k)
+        if (IsDroppedControl(text[k])) return true;
   }
   for (; i < text.size(); ++i)
     if (IsDroppedControl(text[i])) return true;

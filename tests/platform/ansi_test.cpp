@@ -69,6 +69,11 @@ TEST(Ansi, ControlCharactersAreFoundAnywhereAndDropped) {
       {"\x1F at the start", true, " at the start"},
       {"del \x7F in the middle of a longer text", true, "del  in the middle of a longer text"},
       {"exactly 8\x1B", true, "exactly 8"},
+      // Line breaks and tabs all along, and a control character far after them.
+      {"a\nb\tc\r\nline two\nline three\nand a bell \x07 at last", true,
+       "a\nb\tc\r\nline two\nline three\nand a bell  at last"},
+      {"a\nb\tc\r\nline two\nline three\nand no bell at all", false,
+       "a\nb\tc\r\nline two\nline three\nand no bell at all"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(HasControlCharacters(c.text), c.has) << c.kept;
