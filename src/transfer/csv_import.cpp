@@ -1017,6 +1017,7 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
   const Plan plan = MakePlan(std::move(columns), result.header_names);
 
   const bool control_characters = HasControlCharacters(text);  // most files have none: no look at each field
+  CardDraft d;  // reused from row to row, keeping the room its texts took
   bool have_row = !result.header;
   for (;;) {
     if (!have_row && !reader.Next(row)) break;
@@ -1032,7 +1033,7 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
       }
     if (AllEmpty(row)) continue;
     ++result.rows;
-    CardDraft d;
+    d.Clear();
     FillDraft(plan, row, d);
     const CommitResult stored = CommitDraft(book, d, false, &made);
     if (stored.out_of_memory) {
