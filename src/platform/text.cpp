@@ -513,7 +513,7 @@ NamePrefix NamePrefixOf(std::string_view name) {
 int ComparePrefixes(const NamePrefix& a, const NamePrefix& b) {
   // The first character whose weights differ decides, as in the table's
   // comparison, when both prefixes reach it.
-  const int known = std::min(a.known, b.known);
+  const int known = static_cast<int>(std::min(a.known, b.known));
   for (int w = 0; w < 4; ++w) {
     const std::uint64_t diff = a.ranks[w] ^ b.ranks[w];
     if (diff == 0) continue;

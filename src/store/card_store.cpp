@@ -322,27 +322,33 @@ std::vector<std::uint32_t> CardStore::SortedByName(std::span<const CardRef> card
   // The names in one compact buffer: sorting then reads little memory.
   struct Item {
     std::uint32_t last_at, last_size, first_at, first_size;
-    NamePrefix prefix;  // of the last name
   };
   std::vector<Item> items;
   items.reserve(cards.size());
+  // The prefixes of the last names are sorted themselves, each knowing its
+  // card: the merges then read memory in order, and look a name up only
+  // when its prefix cannot tell.
+  std::vector<NamePrefix> prefixes;
+  prefixes.reserve(cards.size());
   std::string names;
   for (CardRef card : cards) {
     const std::string_view last = Text(card, kLastName), first = Text(card, kFirstName);
     items.push_back({static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(last.size()),
-                     static_cast<std::uint32_t>(names.size() + last.size()), static_cast<std::uint32_t>(first.size()),
-                     NamePrefixOf(last)});
+                     static_cast<std::uint32_t>(names.size() + last.size()), static_cast<std::uint32_t>(first.size())});
+    prefixes.push_back(NamePrefixOf(last));
+    prefixes.back().at = static_cast<std::uint32_t>(prefixes.size() - 1);
     names.append(last).append(first);
   }
   auto last_of = [&](const Item& i) { return std::string_view(names).substr(i.last_at, i.last_size); };
   auto first_of = [&](const Item& i) { return std::string_view(names).substr(i.first_at, i.first_size); };
-  std::vector<std::uint32_t> order(items.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   // Stable: equal names stay in arrival order.
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    if (const int by_prefix = ComparePrefixes(items[a].prefix, items[b].prefix)) return by_prefix < 0;
-    return CompareNames(last_of(items[a]), first_of(items[a]), last_of(items[b]), first_of(items[b])) < 0;
+  std::stable_sort(prefixes.begin(), prefixes.end(), [&](const NamePrefix& a, const NamePrefix& b) {
+    if (const int by_prefix = ComparePrefixes(a, b)) return by_prefix < 0;
+    const Item &x = items[a.at], &y = items[b.at];
+    return CompareNames(last_of(x), first_of(x), last_of(y), first_of(y)) < 0;
   });
+  std::vector<std::uint32_t> order(prefixes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = prefixes[i].at;
   return order;
 }
 
