@@ -23,6 +23,7 @@
 #include "platform/format.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/vector_state.h"
 #include "platform/text.h"
 #include "print/print_dialog.h"
 #include "resources/resources.h"
@@ -250,7 +251,10 @@ std::string App::ResolveDemoBook() const {
   return "demo.vnt";
 }
 
-void App::LoadFirstBook(const std::string& name) { session_.Open(name); }
+void App::LoadFirstBook(const std::string& name) {
+  ClearVectorUpperHalves();  // the window was drawn just now
+  session_.Open(name);
+}
 
 void App::ReportCuts() {
   const auto& cuts = book_.store.cuts();
@@ -298,6 +302,7 @@ void App::OnRefresh(unsigned what) {
     view_->ComputeCardLayout();
     view_->BlankColumns();
   }
+  ClearVectorUpperHalves();  // after drawing, before the name list's fill
   if (what & kRefreshBook) {
     if (session_.has_cards()) {  // opened
       SetTitle(panel_->ShowNameList());
@@ -563,6 +568,7 @@ void App::OpenChosen() {
   const std::optional<std::string> chosen = AskFile(false, kStandardFilters, "", "");
   if (!chosen) return;
   loading_path_ = *chosen;
+  ClearVectorUpperHalves();  // the file dialog drew
   session_.Open(*chosen);
   loading_path_.clear();
 }

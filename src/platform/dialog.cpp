@@ -21,9 +21,57 @@ const DialogTemplate* FindDialogTemplate(std::string_view name) {
 
 void RegisterDialogTemplate(const DialogTemplate* tmpl) { Registry()[std::string(tmpl->name)] = tmpl; }
 
+void ListEntries::Insert(std::size_t at, std::string_view text) {
+  spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(at), {chars_.size(), text.size()});
+  chars_.append(text);
+}
+
+void ListEntries::Erase(std::size_t at) {
+  unused_ += spans_[at].second;
+  spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(at));
+  // A list emptied one entry at a time does not keep its old texts.
+  if (unused_ > 4096 && unused_ > chars_.size() / 2) {
+    std::string kept;
+    kept.reserve(chars_.size() - unused_);
+    for (auto& [offset, length] : spans_) {
+      const std::size_t moved = kept.size();
+      kept.append(chars_, offset, length);
+      offset = moved;
+    }
+    chars_ = std::move(kept);
+    unused_ = 0;
+  }
+}
+
+void ListEntries::Clear() {
+  chars_.clear();
+  spans_.clear();
+  unused_ = 0;
+}
+
+void Dialog::AddStrings(int id, ListEntries entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) AddString(id, entries[i]);
+}
+
 int CompareListEntries(std::string_view a, std::string_view b) { return CompareListKeys(ListEntryKey(a), ListEntryKey(b)); }
 
-std::string ListEntryKey(std::string_view entry) { return ToUpper(entry); }
+std::string ListEntryKey(std::string_view entry) {
+  std::string key;
+  ListEntryKey(entry, key);
+  return key;
+}
+
+void ListEntryKey(std::string_view entry, std::string& key) {
+  // ASCII, most names, without a new string each time.
+  for (char ch : entry)
+    if (static_cast<unsigned char>(ch) >= 0x80) {
+      key = ToUpper(entry);
+      return;
+    }
+  key.assign(entry);
+  for (char& ch : key)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+}
 
 int CompareListKeys(std::string_view a, std::string_view b) { return lstrcmp(a, b); }
 

@@ -3,8 +3,10 @@
 // program builds real dialogs from these templates, tests can drive them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantry {
@@ -53,6 +55,25 @@ struct DialogTemplate {
 const DialogTemplate* FindDialogTemplate(std::string_view name);
 void RegisterDialogTemplate(const DialogTemplate* tmpl);
 
+// A list's entries, their texts kept end to end in one buffer: a list of
+// many thousand names costs a few allocations, not one per name.
+class ListEntries {
+ public:
+  std::size_t size() const { return spans_.size(); }
+  bool empty() const { return spans_.empty(); }
+  std::string_view operator[](std::size_t i) const { return {chars_.data() + spans_[i].first, spans_[i].second}; }
+  std::string_view back() const { return (*this)[size() - 1]; }
+  void Append(std::string_view text) { Insert(size(), text); }
+  void Insert(std::size_t at, std::string_view text);
+  void Erase(std::size_t at);
+  void Clear();
+
+ private:
+  std::string chars_;
+  std::vector<std::pair<std::size_t, std::size_t>> spans_;  // each entry's offset and length in chars_
+  std::size_t unused_ = 0;                                  // bytes of erased entries still in chars_
+};
+
 // Notification codes that reach a dialog procedure with a command.
 enum class Notify { kClicked, kSelChange, kDoubleClick, kEditChange, kEditUpdate };
 
@@ -79,6 +100,8 @@ class Dialog {
 
   // Combo and list boxes. Indexes are 0-based; -1 means none.
   virtual int AddString(int id, std::string_view text) = 0;     // sorted boxes sort it in
+  // Adds every entry as AddString would one after another, in one step.
+  virtual void AddStrings(int id, ListEntries entries);
   virtual int InsertString(int id, int index, std::string_view text) = 0;
   virtual int FindString(int id, std::string_view prefix) const = 0;  // first entry beginning with it, any case
   virtual int FindStringExact(int id, std::string_view text) const = 0;
@@ -111,6 +134,8 @@ int CompareListEntries(std::string_view a, std::string_view b);
 // The same in two steps, for a control that compares one entry many times:
 // CompareListEntries(a, b) == CompareListKeys(ListEntryKey(a), ListEntryKey(b)).
 std::string ListEntryKey(std::string_view entry);
+// The same into `key`, whose memory a loop over many entries reuses.
+void ListEntryKey(std::string_view entry, std::string& key);
 int CompareListKeys(std::string_view a, std::string_view b);
 // Whether `entry` begins with `prefix`, ignoring case.
 bool EntryBeginsWith(std::string_view entry, std::string_view prefix);

@@ -22,13 +22,14 @@ const DialogTemplate& NamePanelTemplate() {
 int NamePanel::ShowNameList() {
   if (!dialog_) return -1;
   const CardStore& store = book_.store;
-  int shown = 0;
-  // The list walk gives the tree's in-order sequence.
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c)) {
-    if (!IsVisible(store.Card(c))) continue;
-    dialog_->AddString(kPanelList, EntryText(store, c));
-    ++shown;
-  }
+  // The list walk gives the tree's in-order sequence, which is mostly the
+  // list's own order too: handed over at once, the list need not search
+  // for each entry's place.
+  ListEntries entries;
+  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c))
+    if (IsVisible(store.Card(c))) entries.Append(EntryText(store, c));
+  const int shown = static_cast<int>(entries.size());
+  dialog_->AddStrings(kPanelList, std::move(entries));
   return shown;
 }
 

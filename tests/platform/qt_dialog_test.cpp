@@ -156,6 +156,64 @@ TEST(QtDialog, ListShowsItsEntriesAndSelection) {
   }
 }
 
+// Entries added at once land where adding them one by one puts them, with
+// the selection following its entry, and a later entry sorts in after them
+// as it would have.
+TEST(QtDialog, EntriesAddedAtOnceAsOneByOne) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> before;  // added one by one first
+    const char* put_at_end;           // then put at the end, not sorted in
+    int cursel;                       // selected before the batch
+    std::vector<const char*> batch;
+  };
+  const std::vector<Case> cases = {
+      {"in order", {}, nullptr, -1, {"Adams", "baker", "Clark, Cy", "Émile", "Zed"}},
+      {"a book's order that is not the list's",
+       {},
+       nullptr,
+       -1,
+       {"Smith", "Smith, John", "Smith Hardware", "Smith-Jones", "Smithers", "Zed"}},
+      {"the same keys keep their order", {}, nullptr, -1, {"smith", "SMITH", "Smith", "Smith, a", "SMITH, A"}},
+      {"backwards with repeats", {}, nullptr, -1, {"d", "c", "b", "b", "a", "C", "a"}},
+      {"out of order near both ends", {}, nullptr, -1, {"b", "a", "c", "d", "e", "f", "Zoë", "zoe", "Zed"}},
+      {"beyond Latin", {}, nullptr, -1, {"Ольга", "Иванов", "ıb", "ic", "Ærø", "Ørsted", "straße", "STRASSE"}},
+      {"after entries of its own", {"Adams", "Baker"}, nullptr, 1, {"Clark", "Dole"}},
+      {"among entries of its own", {"Baker", "Young"}, nullptr, 1, {"Adams", "Zed", "Mills", "young"}},
+      {"after an entry put out of place", {"m"}, "b", 0, {"a", "z"}},
+      {"nothing", {"m"}, nullptr, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int id : {10, 11}) {  // sorted, and not
+      RecordingProc proc;
+      QtDialog one_by_one(kTemplate, proc, nullptr, false);
+      QtDialog at_once(kTemplate, proc, nullptr, false);
+      for (QtDialog* d : {&one_by_one, &at_once}) {
+        for (const char* name : c.before) d->AddString(id, name);
+        if (c.put_at_end) d->InsertString(id, -1, c.put_at_end);
+        d->SetCurSel(id, c.cursel);
+      }
+      ListEntries batch;
+      for (const char* name : c.batch) {
+        one_by_one.AddString(id, name);
+        batch.Append(name);
+      }
+      at_once.AddStrings(id, std::move(batch));
+      EXPECT_EQ(Entries(at_once, id), Entries(one_by_one, id));
+      EXPECT_EQ(at_once.GetCurSel(id), one_by_one.GetCurSel(id));
+      for (const char* later : {"Mills, Al", "a", "zz"}) {
+        EXPECT_EQ(at_once.AddString(id, later), one_by_one.AddString(id, later)) << later;
+      }
+      EXPECT_EQ(Entries(at_once, id), Entries(one_by_one, id));
+      at_once.SyncLists();
+      int current = -2;
+      EXPECT_EQ(ShownRows(at_once, id, &current), Entries(one_by_one, id));
+      EXPECT_EQ(current, one_by_one.GetCurSel(id));
+    }
+  }
+}
+
 TEST(QtDialog, ArrowKeysInTheListChooseEntries) {
   RecordingProc proc;
   QtDialog d(kTemplate, proc, nullptr, false);

@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/qt/qt_text.h"
 
@@ -66,34 +67,6 @@ void FitText(QWidget* w) {
 
 }  // namespace
 
-void QtDialog::Entries::Insert(std::size_t at, std::string_view text) {
-  spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(at), {chars_.size(), text.size()});
-  chars_.append(text);
-}
-
-void QtDialog::Entries::Erase(std::size_t at) {
-  unused_ += spans_[at].second;
-  spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(at));
-  // A list emptied one entry at a time does not keep its old texts.
-  if (unused_ > 4096 && unused_ > chars_.size() / 2) {
-    std::string kept;
-    kept.reserve(chars_.size() - unused_);
-    for (auto& [offset, length] : spans_) {
-      const std::size_t moved = kept.size();
-      kept.append(chars_, offset, length);
-      offset = moved;
-    }
-    chars_ = std::move(kept);
-    unused_ = 0;
-  }
-}
-
-void QtDialog::Entries::Clear() {
-  chars_.clear();
-  spans_.clear();
-  unused_ = 0;
-}
-
 // A list's entries as Qt sees them, read from the dialog's own entries: a
 // long list costs no copy, only the rows shown are turned into QStrings.
 // The row count is the one of the last reset, so a view that draws between
@@ -102,7 +75,7 @@ class QtDialog::EntryModel : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
 
-  void Show(const Entries* items) {
+  void Show(const ListEntries* items) {
     beginResetModel();
     items_ = items;
     rows_ = items ? static_cast<int>(items->size()) : 0;
@@ -132,7 +105,7 @@ class QtDialog::EntryModel : public QAbstractListModel {
   }
 
  private:
-  const Entries* items_ = nullptr;
+  const ListEntries* items_ = nullptr;
   int rows_ = 0;
 };
 
@@ -443,6 +416,72 @@ int QtDialog::AddString(int id, std::string_view text) {
   if (c->cursel >= static_cast<int>(at)) ++c->cursel;
   ScheduleSync(*c);
   return static_cast<int>(at);
+}
+
+// Adding entries one by one puts each after every entry that does not sort
+// after it: the whole comes out sorted by key, equal keys in the order they
+// came. Done here in one pass for a list filled in order (a book's names):
+// each key is compared with the one before only, and the entries are taken
+// over as they are.
+void QtDialog::AddStrings(int id, ListEntries entries) {
+  Control* c = Find(id);
+  if (!c || entries.empty()) return;
+  // New entries go after the old ones (an unsorted list's place for them),
+  // which the selection stays in front of.
+  const auto append = [c](ListEntries&& more) {
+    if (c->items.empty()) c->items = std::move(more);
+    else
+      for (std::size_t i = 0; i < more.size(); ++i) c->items.Append(more[i]);
+  };
+  if (!(c->style & kSorted)) {
+    append(std::move(entries));
+    ScheduleSync(*c);
+    return;
+  }
+  std::string last, key;  // the keys of the last entry so far and of the next
+  bool any = !c->items.empty();
+  if (any) last = c->last_key_valid ? c->last_key : ListEntryKey(c->items.back());
+  std::size_t in_order = 0;
+  for (; in_order < entries.size(); ++in_order) {
+    ListEntryKey(entries[in_order], key);
+    if (any && CompareListKeys(key, last) < 0) break;
+    std::swap(last, key);
+    any = true;
+  }
+  if (in_order == entries.size()) {
+    append(std::move(entries));
+    c->last_key = std::move(last);
+    c->last_key_valid = true;
+    ScheduleSync(*c);
+    return;
+  }
+  if (!c->items.empty()) {
+    // Sorted in among entries the list holds already: one by one.
+    for (std::size_t i = 0; i < entries.size(); ++i) AddString(id, entries[i]);
+    return;
+  }
+  // An empty list and entries that are not all in order ("Smith Hardware"
+  // sorts before "Smith, John", whose card comes first): the entries in
+  // order of key and, among equal keys, of arrival. The run of entries that
+  // keep their order is merged with the others, sorted.
+  std::vector<std::string> keys(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) keys[i] = ListEntryKey(entries[i]);
+  std::vector<std::uint32_t> run, others;
+  for (std::uint32_t i = 0; i < entries.size(); ++i) {
+    if (run.empty() || CompareListKeys(keys[i], keys[run.back()]) >= 0) run.push_back(i);
+    else others.push_back(i);
+  }
+  const auto before = [&keys](std::uint32_t a, std::uint32_t b) {
+    const int order = CompareListKeys(keys[a], keys[b]);
+    return order < 0 || (order == 0 && a < b);
+  };
+  std::stable_sort(others.begin(), others.end(), before);
+  std::vector<std::uint32_t> order(entries.size());
+  std::merge(run.begin(), run.end(), others.begin(), others.end(), order.begin(), before);
+  for (std::uint32_t i : order) c->items.Append(entries[i]);
+  c->last_key = std::move(keys[order.back()]);
+  c->last_key_valid = true;
+  ScheduleSync(*c);
 }
 
 int QtDialog::InsertString(int id, int index, std::string_view text) {

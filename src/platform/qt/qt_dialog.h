@@ -40,6 +40,7 @@ class QtDialog : public QDialog, public Dialog {
   void FocusControl(int id) override;
   bool HasControl(int id) const override { return controls_.count(id) != 0; }
   int AddString(int id, std::string_view text) override;
+  void AddStrings(int id, ListEntries entries) override;
   int InsertString(int id, int index, std::string_view text) override;
   int FindString(int id, std::string_view prefix) const override;
   int FindStringExact(int id, std::string_view text) const override;
@@ -62,23 +63,6 @@ class QtDialog : public QDialog, public Dialog {
   void accept() override;
 
  private:
-  // A list's entries, their texts kept end to end in one buffer: a list of
-  // many thousand names costs a few allocations, not one per name.
-  class Entries {
-   public:
-    std::size_t size() const { return spans_.size(); }
-    bool empty() const { return spans_.empty(); }
-    std::string_view operator[](std::size_t i) const { return {chars_.data() + spans_[i].first, spans_[i].second}; }
-    std::string_view back() const { return (*this)[size() - 1]; }
-    void Insert(std::size_t at, std::string_view text);
-    void Erase(std::size_t at);
-    void Clear();
-
-   private:
-    std::string chars_;
-    std::vector<std::pair<std::size_t, std::size_t>> spans_;  // each entry's offset and length in chars_
-    std::size_t unused_ = 0;                                  // bytes of erased entries still in chars_
-  };
   class EntryModel;
   struct Control {
     ControlKind kind;
@@ -89,7 +73,7 @@ class QtDialog : public QDialog, public Dialog {
     QAbstractItemModel* model = nullptr;  // what the Qt side shows, one of:
     QStringListModel* strings = nullptr;  // a drop-down's copy of the entries
     EntryModel* entries = nullptr;        // a list's view of `items` itself
-    Entries items;
+    ListEntries items;
     // The sort key of the last entry: a sorted control filled in order
     // compares each new entry with the last one only. Valid until an entry
     // is put at the end or taken away other than by AddString.
