@@ -26,7 +26,7 @@ int NamePanel::ShowNameList() {
   // list's own order too: handed over at once, the list need not search
   // for each entry's place.
   ListEntries entries;
-  for (CardRef c = store.First(); c != kNoCard; c = store.Next(c))
+  for (CardRef c : store.List())
     if (IsVisible(store.Card(c))) entries.Append(EntryText(store, c));
   const int shown = static_cast<int>(entries.size());
   dialog_->AddStrings(kPanelList, std::move(entries));
