@@ -61,17 +61,7 @@ std::string ListEntryKey(std::string_view entry) {
   return key;
 }
 
-void ListEntryKey(std::string_view entry, std::string& key) {
-  // ASCII, most names, without a new string each time.
-  for (char ch : entry)
-    if (static_cast<unsigned char>(ch) >= 0x80) {
-      key = ToUpper(entry);
-      return;
-    }
-  key.assign(entry);
-  for (char& ch : key)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-}
+void ListEntryKey(std::string_view entry, std::string& key) { ToUpper(entry, key); }
 
 int CompareListKeys(std::string_view a, std::string_view b) { return lstrcmp(a, b); }
 

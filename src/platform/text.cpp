@@ -432,8 +432,12 @@ bool UpperLatin1(std::string_view text, std::string& out) {
 
 std::string ToUpper(std::string_view text) {
   std::string out;
-  if (UpperLatin1(text, out)) return out;
-  return MapCase(text, ucasemap_utf8ToUpper);
+  ToUpper(text, out);
+  return out;
+}
+
+void ToUpper(std::string_view text, std::string& out) {
+  if (!UpperLatin1(text, out)) out = MapCase(text, ucasemap_utf8ToUpper);
 }
 
 std::string ToLower(std::string_view text) { return MapCase(text, ucasemap_utf8ToLower); }

@@ -39,6 +39,8 @@ std::optional<std::string> Utf16FileToUtf8(std::string_view bytes);
 
 // Unicode case mapping, independent of the machine's locale.
 std::string ToUpper(std::string_view text);
+// The same into `out`, whose room is reused.
+void ToUpper(std::string_view text, std::string& out);
 std::string ToLower(std::string_view text);
 // The first character in title case (or lower-cased), the rest unchanged.
 std::string UpperFirst(std::string_view text);

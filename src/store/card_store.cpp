@@ -503,10 +503,15 @@ void CardStore::Clear() {
 }
 
 std::string EntryText(const CardStore& store, CardRef card) {
-  std::string text(store.Text(card, kLastName));
-  const std::string_view first = store.Text(card, kFirstName);
-  if (first != " ") text.append(", ").append(first);
+  std::string text;
+  AppendEntryText(store, card, text);
   return text;
+}
+
+void AppendEntryText(const CardStore& store, CardRef card, std::string& out) {
+  out.append(store.Text(card, kLastName));
+  const std::string_view first = store.Text(card, kFirstName);
+  if (first != " ") out.append(", ").append(first);
 }
 
 std::string NewUid() {

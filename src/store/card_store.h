@@ -231,6 +231,8 @@ class CardStore {
 // A card's name as the name panel lists it: Last_Name, then ", " and
 // First_Name unless First_Name is the one-space placeholder.
 std::string EntryText(const CardStore& store, CardRef card);
+// The same appended to `out`.
+void AppendEntryText(const CardStore& store, CardRef card, std::string& out);
 
 // A new UID: a random version 4 UUID ("1b4e28ba-2fa1-4d2e-883f-0016d3cca427").
 std::string NewUid();

@@ -26,8 +26,13 @@ int NamePanel::ShowNameList() {
   // list's own order too: handed over at once, the list need not search
   // for each entry's place.
   ListEntries entries;
-  for (CardRef c : store.List())
-    if (IsVisible(store.Card(c))) entries.Append(EntryText(store, c));
+  std::string text;  // (one buffer for every name)
+  for (CardRef c : store.List()) {
+    if (!IsVisible(store.Card(c))) continue;
+    text.clear();
+    AppendEntryText(store, c, text);
+    entries.Append(text);
+  }
   const int shown = static_cast<int>(entries.size());
   dialog_->AddStrings(kPanelList, std::move(entries));
   return shown;
