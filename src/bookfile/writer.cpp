@@ -83,10 +83,11 @@ void WriteCard(std::string& out, const CardStore& store, CardRef card, std::uint
   RecordImage image;
   for (int j = 0; j < kSlotCount; ++j) {
     const std::string_view text = store.RawText(card, j);
+    if (text.empty()) continue;  // most slots of most cards (the length stays 0)
     const std::size_t before = out.size();
     out.append(encode(text));
     image.len[j] = static_cast<std::int16_t>(out.size() - before);
-    if (!text.empty()) fits = plan.Take(static_cast<int>(text.size()) + 1) && fits;
+    fits = plan.Take(static_cast<int>(text.size()) + 1) && fits;
   }
   image.flags = flags;
   image.mode = rec.mode;
