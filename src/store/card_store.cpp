@@ -530,10 +530,16 @@ bool EnsureUid(CardStore& store, CardRef card) {
 }
 
 bool MakeCardKey(CardStore& store, CardRef card, std::uint16_t& counter) {
-  const std::string stem = LowerFirst(CutChars(store.Text(card, kLastName), 4));
   // (stem and four digits; made by hand: this runs for every card a file brings)
+  const std::string_view cut = CutChars(store.Text(card, kLastName), 4);
+  std::string key;
+  if (!cut.empty() && static_cast<unsigned char>(cut[0]) < 0x80) {  // most names: no need to ask ICU
+    key.assign(cut);
+    if (key[0] >= 'A' && key[0] <= 'Z') key[0] = static_cast<char>(key[0] - 'A' + 'a');
+  } else {
+    key = LowerFirst(cut);
+  }
   const std::string digits = std::to_string(counter);
-  std::string key = stem;
   if (digits.size() < 4) key.append(4 - digits.size(), '0');  // as %04d: at least four digits
   key += digits;
   counter = static_cast<std::uint16_t>(counter + 1 > 9999 ? 0 : counter + 1);

@@ -62,7 +62,8 @@ TEST_F(CardStoreTest, MakeCardKey) {
       {"Smith", 12, "smit0012", 13},  {"Li", 5, "li0005", 6},
       {"O'Brien", 9999, "o'Br9999", 0}, {"SMITH", 0, "sMIT0000", 1},
       {"Émile", 77, "émil0077", 78}, {"Łukasiewicz", 5, "łuka0005", 6}, {"山田太郎様", 1, "山田太郎0001", 2},
-      {"", 3, "0003", 4}, {"Smith", 12345, "smit12345", 0}};  // a counter a file set beyond four digits
+      {"", 3, "0003", 4}, {"Smith", 12345, "smit12345", 0},  // a counter a file set beyond four digits
+      {"de Vries", 2, "de V0002", 3}, {"'t Hooft", 4, "'t H0004", 5}, {"Zed", 8, "zed0008", 9}};
   for (const auto& c : cases) {
     const CardRef card = Make(c.last, " ");
     std::uint16_t counter = c.counter;
