@@ -147,7 +147,8 @@ class CardStore {
   // Every card of the list (deleted ones too), first to last: what a walk
   // from First() by Next() meets. A walk of the list leaps through memory
   // (cards lie where they were made); this array is read in order, and is
-  // kept from one change of the list to the next.
+  // kept from one change of the list to the next. (Made on demand: like
+  // the rest of the store, not for two threads at once.)
   const std::vector<CardRef>& List() const;
 
   int CountVisible() const;

@@ -29,11 +29,18 @@ bool UpperHalvesInUse() {
 // As a library's AVX code may leave them (a compiler's own AVX functions
 // clear them on return, so this is written out by hand).
 void UseUpperHalves() { __asm__ volatile("vpcmpeqd %%ymm1, %%ymm1, %%ymm1" ::: "xmm1"); }
+void ZeroUpper() { __asm__ volatile("vzeroupper" ::: "xmm0", "xmm1"); }
 #endif
 
 TEST(VectorState, ClearedAfterAvxCode) {
 #if defined(__x86_64__) || defined(__i386__)
   if (!CanTellStateInUse()) GTEST_SKIP() << "the processor does not tell";
+  // A processor may go on saying "in use" after the halves were cleared
+  // (it is allowed to): then it cannot tell this either.
+  UseUpperHalves();
+  if (!UpperHalvesInUse()) GTEST_SKIP() << "the processor does not say when they are in use";
+  ZeroUpper();
+  if (UpperHalvesInUse()) GTEST_SKIP() << "the processor does not say when they were cleared";
   UseUpperHalves();
   ASSERT_TRUE(UpperHalvesInUse());
   ClearVectorUpperHalves();
