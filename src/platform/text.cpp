@@ -310,6 +310,11 @@ std::string ValidUtf8(std::string_view text, std::size_t* replaced) {
   return out;
 }
 
+std::string_view ValidUtf8(std::string_view text, std::string& storage, std::size_t* replaced) {
+  if (IsUtf8(text)) return text;
+  return storage = ValidUtf8(text, replaced);
+}
+
 std::size_t CharCount(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) ++count;
@@ -457,6 +462,11 @@ namespace {
 // The first character mapped by `map` (one code point to one), the rest as it is.
 std::string MapFirst(std::string_view text, UChar32 (*map)(UChar32)) {
   if (text.empty()) return {};
+  if (static_cast<unsigned char>(text[0]) < 0x80) {  // most names: an ASCII letter maps to one
+    std::string out(text);
+    out[0] = static_cast<char>(map(static_cast<unsigned char>(text[0])));
+    return out;
+  }
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   std::ptrdiff_t i = 0;
   UChar32 cp;

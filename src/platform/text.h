@@ -26,6 +26,9 @@ std::size_t CharLength(std::string_view text, std::size_t i);
 // `text` with every ill-formed sequence replaced by U+FFFD; `replaced`
 // counts them.
 std::string ValidUtf8(std::string_view text, std::size_t* replaced = nullptr);
+// The same without a copy of well-formed text: `text` itself, else the
+// mended copy, kept in `storage`.
+std::string_view ValidUtf8(std::string_view text, std::string& storage, std::size_t* replaced = nullptr);
 
 // `bytes` in the character set `charset` (an IANA or common name such as
 // "ISO-8859-2", "Shift_JIS", "UTF-16LE", "KOI8-R") as UTF-8; nothing when

@@ -52,15 +52,15 @@ namespace {
 
 constexpr std::size_t kSlabSize = std::size_t{2} << 20;  // a huge page
 // The first megabyte of blocks comes from the heap. (Under the address
-// sanitizer every block does, so that it watches each block's bounds.)
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kSmallBlocks = SIZE_MAX;
-#elif defined(__has_feature)
+// sanitizer every block does, so that it watches each block's bounds; GCC
+// says so with a macro, clang with a feature.)
+#if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr std::size_t kSmallBlocks = SIZE_MAX;
-#else
-constexpr std::size_t kSmallBlocks = 64;
+#define VANTRY_ADDRESS_SANITIZER 1
 #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VANTRY_ADDRESS_SANITIZER)
+constexpr std::size_t kSmallBlocks = SIZE_MAX;
 #else
 constexpr std::size_t kSmallBlocks = 64;
 #endif

@@ -68,7 +68,7 @@ class StringArena {
 
  private:
   struct Block {
-    char* data;  // in one of `memory_`
+    char* data;  // in `small_` or in one of `slabs_`
     int size;
   };
   // Zero-filled memory for `size` bytes of blocks; nullptr when there is none.

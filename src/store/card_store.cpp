@@ -355,7 +355,7 @@ std::vector<std::uint32_t> CardStore::SortedByName(std::span<const CardRef> card
 void CardStore::BuildIndex() {
   // The list is in order: each card goes at the end.
   order_.clear();
-  for (CardRef c = first_; c != kNoCard; c = Next(c)) order_.emplace_hint(order_.end(), Ordered{c, next_seq_++, {}, {}});
+  for (CardRef c : List()) order_.emplace_hint(order_.end(), Ordered{c, next_seq_++, {}, {}});
 }
 
 void CardStore::MergeInto(CardRef target, CardRef source) {
@@ -531,14 +531,7 @@ bool EnsureUid(CardStore& store, CardRef card) {
 
 bool MakeCardKey(CardStore& store, CardRef card, std::uint16_t& counter) {
   // (stem and four digits; made by hand: this runs for every card a file brings)
-  const std::string_view cut = CutChars(store.Text(card, kLastName), 4);
-  std::string key;
-  if (!cut.empty() && static_cast<unsigned char>(cut[0]) < 0x80) {  // most names: no need to ask ICU
-    key.assign(cut);
-    if (key[0] >= 'A' && key[0] <= 'Z') key[0] = static_cast<char>(key[0] - 'A' + 'a');
-  } else {
-    key = LowerFirst(cut);
-  }
+  std::string key = LowerFirst(CutChars(store.Text(card, kLastName), 4));
   const std::string digits = std::to_string(counter);
   if (digits.size() < 4) key.append(4 - digits.size(), '0');  // as %04d: at least four digits
   key += digits;

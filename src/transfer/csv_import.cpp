@@ -929,7 +929,7 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
   std::string converted;
   std::string_view text = bytes;
   if (utf16 || options.encoding == TextEncoding::kUtf8) {
-    if (!IsUtf8(bytes)) text = converted = ValidUtf8(bytes, &result.not_utf8);
+    text = ValidUtf8(bytes, converted, &result.not_utf8);
   } else if (options.encoding == TextEncoding::kCp1252) {
     text = converted = Cp1252ToUtf8(bytes);
     result.utf8 = false;

@@ -129,9 +129,8 @@ std::string_view DecodeText(std::string_view bytes, TextEncoding encoding, std::
   }
   if (encoding == TextEncoding::kCp1252) return storage = Cp1252ToUtf8(bytes);
   if (bom) bytes.remove_prefix(3);
-  if (IsUtf8(bytes)) return bytes;
   // What is not UTF-8 in a file said to be is no character.
-  return storage = ValidUtf8(bytes, not_utf8);
+  return ValidUtf8(bytes, storage, not_utf8);
 }
 
 std::optional<TextEncoding> TextEncodingByName(std::string_view name) {
