@@ -11,6 +11,7 @@
 # environment. The books are made from generated vCards with vantry-cli.
 set -euo pipefail
 
+here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build}
 vantry=$(realpath "$build/vantry")
 cli=$(realpath "$build/vantry-cli")
@@ -26,23 +27,7 @@ mkdir -p "$VANTRY_CONFIG_DIR"
 
 # People with names in several scripts, in random order, as vCard 3.0.
 generate() {
-  local n=$1
-  awk -v n="$n" -v vcf="$work/c$n.vcf" 'BEGIN {
-    srand(7);
-    split("Smith Jones Müller García Østergaard Nguyen Kowalski O\x27Brien Rossi Dubois Tanaka Иванов Papadopoulos Fischer Silva", last, " ");
-    split("Anna John Jürgen María Søren Linh Piotr Siobhán Giulia Émile Yuki Ольга Nikos Lena João", first, " ");
-    # awk cuts bytes, not characters: the e-mail initials are spelled out.
-    split("a j j m s l p s g e y o n l j", initial, " ");
-    for (i = 0; i < n; i++) {
-      l = last[int(rand() * 15) + 1] sprintf("%d", int(rand() * 100000));
-      k = int(rand() * 15) + 1;
-      f = first[k];
-      phone = sprintf("+1 555 %04d %04d", int(rand() * 10000), i % 10000);
-      printf "BEGIN:VCARD\r\nVERSION:3.0\r\nN:%s;%s;;;\r\nFN:%s %s\r\nEMAIL;TYPE=INTERNET:%s.%d@example.org\r\nTEL;TYPE=HOME:%s\r\nADR;TYPE=HOME:;;%d Main Street;Springfield;IL;%05d;\r\n", l, f, f, l, initial[k], i, phone, i % 999 + 1, i % 99999 > vcf;
-      if (i % 3 == 0) printf "NOTE:Met at the conference, table %d\r\n", i > vcf;
-      printf "END:VCARD\r\n" > vcf;
-    }
-  }'
+  awk -v n="$1" -v vcf="$work/c$1.vcf" -f "$here/people.awk"
 }
 
 # "cpu_seconds peak_kb" of one start.

@@ -19,6 +19,7 @@ if [ "${1:-}" = --install ]; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends abook
   fi
 fi
+here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build}
 cli=$(realpath "$build/vantry-cli")
 command -v abook >/dev/null || { echo "abook is not installed (bench/vs-abook.sh --install installs it)" >&2; exit 1; }
@@ -30,30 +31,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export VANTRY_CONFIG_DIR="$work/config" HOME="$work"
 
-# The same people in abook's CSV layout (name, e-mail, phone, notes,
-# nickname; every field quoted) and as vCard 3.0, with names in several
-# scripts, in random order.
+# The same people in abook's CSV layout and as vCard 3.0.
 generate() {
-  local n=$1
-  awk -v n="$n" -v csv="$work/c$n.csv" -v vcf="$work/c$n.vcf" 'BEGIN {
-    srand(7);
-    split("Smith Jones Müller García Østergaard Nguyen Kowalski O\x27Brien Rossi Dubois Tanaka Иванов Papadopoulos Fischer Silva", last, " ");
-    split("Anna John Jürgen María Søren Linh Piotr Siobhán Giulia Émile Yuki Ольга Nikos Lena João", first, " ");
-    # awk cuts bytes, not characters: the e-mail initials are spelled out.
-    split("a j j m s l p s g e y o n l j", initial, " ");
-    for (i = 0; i < n; i++) {
-      l = last[int(rand() * 15) + 1] sprintf("%d", int(rand() * 100000));
-      k = int(rand() * 15) + 1;
-      f = first[k];
-      mail = initial[k] "." i "@example.org";
-      phone = sprintf("+1 555 %04d %04d", int(rand() * 10000), i % 10000);
-      note = (i % 3 == 0) ? "Met at the conference, table " i : "";
-      printf "\"%s %s\",\"%s\",\"%s\",\"%s\",\"%s\"\n", f, l, mail, phone, note, f > csv;
-      printf "BEGIN:VCARD\r\nVERSION:3.0\r\nN:%s;%s;;;\r\nFN:%s %s\r\nEMAIL;TYPE=INTERNET:%s\r\nTEL;TYPE=HOME:%s\r\nADR;TYPE=HOME:;;%d Main Street;Springfield;IL;%05d;\r\n", l, f, f, l, mail, phone, i % 999 + 1, i % 99999 > vcf;
-      if (note != "") printf "NOTE:%s\r\n", note > vcf;
-      printf "END:VCARD\r\n" > vcf;
-    }
-  }'
+  awk -v n="$1" -v csv="$work/c$1.csv" -v vcf="$work/c$1.vcf" -f "$here/people.awk"
 }
 
 # "cpu_seconds peak_kb" of one command.
