@@ -8,6 +8,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 #include <unicode/uloc.h>
+#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
 
@@ -70,16 +71,17 @@ int32_t FoldCaseFunction(const UCaseMap* m, char* dest, int32_t cap, const char*
   return ucasemap_utf8FoldCase(m, dest, cap, src, len, s);
 }
 
-// Code points below this (ASCII, Latin-1, Latin Extended-A and -B) may be
-// compared from a table of primary weights.
-constexpr char32_t kTableLimit = 0x250;
+// Code points below this (every character of one or two UTF-8 bytes: Latin,
+// Greek, Cyrillic, Armenian, Hebrew, Arabic and more) may be compared from a
+// table of primary weights.
+constexpr char32_t kTableLimit = 0x800;
 
-// The collation in use, with what makes it fast for Latin names.
+// The collation in use, with what makes it fast for names in those scripts.
 struct Collation {
   std::string language;
   CollatorPtr collator;   // tertiary strength: base letters, accents, case
   CollatorPtr primary;    // base letters only, for the letter tabs
-  // In the root order most Latin characters have one primary weight (an
+  // In the root order most of these characters have one primary weight (an
   // accent adds only weights of the second level): two names of them compare
   // by those weights alone until the first difference. These tables hold the weights as
   // ranks (0: not in the table, ICU decides), and for ASCII the case that
@@ -88,8 +90,10 @@ struct Collation {
   bool table = false;
   std::vector<std::uint16_t> rank;  // by code point, below kTableLimit
   std::array<std::uint8_t, 128> variant{};
+  // Characters that a following mark may join into another letter ("И" and
+  // a breve make "Й"): their rank holds only when no mark follows.
+  std::vector<bool> joins;  // by code point, below kTableLimit
 };
-
 // Whether ICU knows `language` as a language ("de", "pt_BR", "sv"), whether
 // or not it has an order of its own.
 bool IsKnownLanguage(const std::string& language) {
@@ -128,55 +132,118 @@ int Collate(const UCollator* c, std::string_view a, std::string_view b) {
                           &status);
 }
 
-std::string Utf8Of(char32_t cp) {
-  char buffer[4];
-  int32_t n = 0;
-  UBool error = false;
-  U8_APPEND(reinterpret_cast<uint8_t*>(buffer), n, 4, cp, error);
-  (void)error;  // every code point below the table's limit fits
-  return std::string(buffer, static_cast<std::size_t>(n));
+// The sort key of a short text (a character or two), at every level the
+// collator weighs, in a fixed buffer: empty when it does not fit.
+struct ShortKey {
+  std::array<char, 40> bytes{};
+  std::size_t size = 0;     // with the terminating zero byte
+  std::size_t primary = 0;  // how many of the bytes are primary weights
+
+  std::string_view All() const { return {bytes.data(), size}; }
+  std::string_view Primary() const { return {bytes.data(), primary}; }
+};
+
+ShortKey KeyOf(const UCollator* c, std::u16string_view text) {
+  ShortKey k;
+  const int32_t n = ucol_getSortKey(c, reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                                    reinterpret_cast<uint8_t*>(k.bytes.data()), static_cast<int32_t>(k.bytes.size()));
+  if (n <= 0 || static_cast<std::size_t>(n) > k.bytes.size()) return k;
+  k.size = static_cast<std::size_t>(n);
+  // Byte 1 separates the levels and byte 0 ends the key; neither occurs in a weight.
+  const std::string_view all = k.All();
+  k.primary = std::min(all.find('\x01'), k.size - 1);
+  return k;
+}
+
+// Characters that a combining mark after them joins into a letter of its
+// own weight, as "И" and a breve make "Й": the collator holds each as a
+// contraction. They are found among the characters whose canonical
+// decomposition is such a pair (all of those lie in these blocks).
+void FindJoiningCharacters(const UCollator* c, const std::vector<ShortKey>& keys, std::vector<bool>& joins,
+                            std::vector<bool>& excluded) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+  if (U_FAILURE(status)) return;
+  constexpr std::pair<char32_t, char32_t> kBlocks[] = {
+      {0x80, kTableLimit}, {0x1E00, 0x2000}, {0x2200, 0x2300}, {0xFB00, 0xFB50}};
+  for (const auto& [from, to] : kBlocks) {
+    for (char32_t cp = from; cp < to; ++cp) {
+      std::array<UChar, 8> d{};
+      UErrorCode e = U_ZERO_ERROR;
+      const int32_t n = unorm2_getRawDecomposition(nfd, static_cast<UChar32>(cp), d.data(), d.size(), &e);
+      if (U_FAILURE(e) || n < 2) continue;
+      int32_t at = 0;
+      UChar32 base = 0;
+      U16_NEXT(d.data(), at, n, base);
+      if (at >= n || base < 0 || static_cast<char32_t>(base) >= kTableLimit) continue;  // one character, or beyond the table
+      // (Every character of these blocks is one UTF-16 unit.)
+      const char16_t unit = static_cast<char16_t>(cp);
+      const ShortKey whole = cp < kTableLimit ? keys[cp] : KeyOf(c, {&unit, 1});
+      const ShortKey& first = keys[static_cast<std::size_t>(base)];
+      if (whole.size > 0 && first.size > 0 && whole.Primary().starts_with(first.Primary())) continue;
+      // The joined form weighs otherwise: the base letter's rank holds only with no mark after it.
+      if (base < 0x80) excluded[static_cast<std::size_t>(base)] = true;  // the ASCII path looks at no neighbour
+      else joins[static_cast<std::size_t>(base)] = true;
+    }
+  }
 }
 
 void BuildTables(Collation& c) {
-  // Characters with a primary weight (ignorable ones are ICU's to weigh).
-  // After "l" a middle dot ("Paral·lel") is only an accent: a rule of the
-  // context that no table of single characters can hold.
-  std::vector<std::string> text(kTableLimit);
-  for (char32_t cp = 1; cp < kTableLimit; ++cp) text[cp] = Utf8Of(cp);
-  auto cmp = [&](const UCollator* coll, char32_t x, char32_t y) { return Collate(coll, text[x], text[y]); };
-  std::vector<char32_t> chars;
+  static_assert(kTableLimit == 0x800, "the table holds every character of two UTF-8 bytes");
+  std::vector<bool> excluded(kTableLimit, false);
+  c.joins.assign(kTableLimit, false);
+  // After "l" a middle dot is only an accent ("Paral·lel", a contraction of
+  // the root order): the dot and its Greek twin are left to ICU wherever
+  // they stand.
+  excluded[0xB7] = excluded[0x387] = true;
+  // Sort keys compare as the collator compares, and cost one call to ICU a
+  // character instead of one a comparison.
+  std::vector<ShortKey> keys(kTableLimit);
+  for (char32_t cp = 1; cp < kTableLimit; ++cp) {
+    const char16_t unit = static_cast<char16_t>(cp);
+    keys[cp] = KeyOf(c.collator.get(), {&unit, 1});
+  }
+  FindJoiningCharacters(c.collator.get(), keys, c.joins, excluded);
+  // The characters with a primary weight (ignorable ones are ICU's to weigh).
+  struct Char {
+    char32_t cp;
+    const ShortKey* key;
+  };
+  std::vector<Char> chars;
+  chars.reserve(kTableLimit);
   for (char32_t cp = 1; cp < kTableLimit; ++cp)
-    if (cp != U'\u00B7' && Collate(c.primary.get(), text[cp], "") != 0) chars.push_back(cp);
-  std::sort(chars.begin(), chars.end(), [&](char32_t x, char32_t y) {
-    const int p = cmp(c.primary.get(), x, y);
-    return p != 0 ? p < 0 : cmp(c.collator.get(), x, y) < 0;
-  });
+    if (!excluded[cp] && keys[cp].primary > 0) chars.push_back({cp, &keys[cp]});
+  std::sort(chars.begin(), chars.end(), [](const Char& x, const Char& y) { return x.key->All() < y.key->All(); });
   // Names compare rank by rank only when no character's primary weights
   // begin with another's (as "ß" begins with "s", "ǆ" with "d"): then the
   // first characters that differ decide. Such a character sorts after the
   // shorter one and before it followed by U+FFFF, the highest primary;
-  // it is left to ICU. (This asks only the primary collator, which is much
-  // cheaper to start than a walk of each character's collation elements.)
-  std::vector<char32_t> whole;
-  for (const char32_t cp : chars) {
-    const bool longer = !whole.empty() && cmp(c.primary.get(), cp, whole.back()) != 0 &&
-                        Collate(c.primary.get(), text[cp], text[whole.back()] + "\uFFFF") < 0;
-    if (!longer) whole.push_back(cp);
+  // it is left to ICU.
+  std::vector<const Char*> whole;
+  ShortKey ceiling;  // whole.back() followed by U+FFFF
+  for (const Char& ch : chars) {
+    const bool same = !whole.empty() && ch.key->Primary() == whole.back()->key->Primary();
+    if (!whole.empty() && !same && ch.key->Primary() < ceiling.Primary()) continue;
+    if (!same) {
+      const char16_t pair[2] = {static_cast<char16_t>(ch.cp), u'\uFFFF'};
+      ceiling = KeyOf(c.collator.get(), {pair, 2});
+    }
+    whole.push_back(&ch);
   }
-  chars = std::move(whole);
   c.rank.assign(kTableLimit, 0);
   int rank = 0, variant = 0;
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    if (i == 0 || cmp(c.primary.get(), chars[i - 1], chars[i]) != 0) {
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    const ShortKey& key = *whole[i]->key;
+    if (i == 0 || whole[i - 1]->key->Primary() != key.Primary()) {
       ++rank;
       variant = 0;
-    } else if (cmp(c.collator.get(), chars[i - 1], chars[i]) != 0) {
+    } else if (whole[i - 1]->key->All() != key.All()) {
       ++variant;
     }
-    c.rank[chars[i]] = static_cast<std::uint16_t>(rank);
+    c.rank[whole[i]->cp] = static_cast<std::uint16_t>(rank);
     // Case within a rank, for ASCII: names of plain ASCII are then decided
     // without ICU at every level.
-    if (chars[i] < 128) c.variant[chars[i]] = static_cast<std::uint8_t>(variant);
+    if (whole[i]->cp < 128) c.variant[whole[i]->cp] = static_cast<std::uint8_t>(variant);
   }
   c.table = rank > 0 && rank < 65535;
 }
@@ -215,6 +282,23 @@ const Collation& CurrentCollation() {
 // The next character of `s` at `i` from the table: its rank, or 0 when it
 // is not in the table (or not well-formed). Moves `i` past it, and clears
 // `ascii` for a character beyond ASCII.
+// The table's code point of the two-byte character at `i`, or 0.
+inline char32_t TwoByteChar(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if ((b & 0xE0) != 0xC0 || i + 1 >= s.size()) return 0;
+  const auto b2 = static_cast<unsigned char>(s[i + 1]);
+  if ((b2 & 0xC0) != 0x80) return 0;
+  const char32_t cp = (static_cast<char32_t>(b & 0x1F) << 6) | (b2 & 0x3F);
+  return cp >= 0x80 ? cp : 0;  // an overlong form is no character
+}
+
+// Whether the character at `i` (if any) has a rank of its own: a mark has none.
+inline bool RankedAt(const Collation& c, std::string_view s, std::size_t i) {
+  if (i >= s.size()) return true;
+  const auto b = static_cast<unsigned char>(s[i]);
+  return c.rank[b < 0x80 ? b : TwoByteChar(s, i)] != 0;
+}
+
 inline int NextRank(const Collation& c, std::string_view s, std::size_t& i, bool& ascii) {
   const auto b = static_cast<unsigned char>(s[i]);
   if (b < 0x80) {
@@ -222,11 +306,9 @@ inline int NextRank(const Collation& c, std::string_view s, std::size_t& i, bool
     return c.rank[b];
   }
   ascii = false;
-  if ((b & 0xE0) != 0xC0 || i + 1 >= s.size()) return 0;
-  const auto b2 = static_cast<unsigned char>(s[i + 1]);
-  if ((b2 & 0xC0) != 0x80) return 0;
-  const char32_t cp = (static_cast<char32_t>(b & 0x1F) << 6) | (b2 & 0x3F);
-  if (cp < 0x80 || cp >= kTableLimit) return 0;
+  const char32_t cp = TwoByteChar(s, i);
+  if (cp == 0 || c.rank[cp] == 0) return 0;
+  if (c.joins[cp] && !RankedAt(c, s, i + 2)) return 0;  // "И" and a breve: "Й", ICU's to weigh
   i += 2;
   return c.rank[cp];
 }

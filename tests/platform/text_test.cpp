@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicode/ucasemap.h>
 #include <unicode/ucol.h>
+#include <unicode/unorm2.h>
 
 #include <algorithm>
 #include <random>
@@ -106,7 +107,9 @@ TEST(Text, NamesOrderExactlyAsTheCollator) {
   const std::vector<std::string> latin = {"é", "É", "è", "ü", "Ü", "ß", "ø", "Ø", "ł", "Ł", "œ", "Œ", "æ", "Æ",
                                           "ñ", "å", "Å", "ı", "İ", "ǅ", "ŉ", "ʼ", "ʼn", "þ", "đ", "\u0301", "\u0308", "Ω",
                                           "日", "\u00A0", "\u00AD", "ª", "²", "ſ", "·", "l·", "L·", "\u024F",
-                                          "\u0250", "\xC0\xBC", "\xFF"};
+                                          "\u0250", "\xC0\xBC", "\xFF", "ж", "Ж", "и", "Й", "й", "\u0306", "ё",
+                                          "Ё", "І", "ї", "Ω", "ά", "ς", "\u0387", "ש", "\u05C1", "ا", "آ", "\u0653",
+                                          "\u0654", "ي", "ـ", "Ա", "\u07FF"};
   for (const bool mixed : {false, true}) {
     for (int i = 0; i < 20000; ++i) {
       auto make = [&] {
@@ -146,14 +149,23 @@ TEST(Text, TheTablesHoldForEveryPairOfCharacters) {
                              &status);
     return r != 0 ? r : (a < b ? -1 : (a == b ? 0 : 1));
   };
-  std::vector<std::string> chars;
-  for (char32_t cp = 0x20; cp < 0x250; ++cp)
-    if (cp < 0x7F || cp >= 0xA0) chars.push_back(utf8(cp));
-  for (const std::string& x : chars)
-    for (const std::string& y : chars) {
-      const std::string xy = x + y;
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  std::vector<char32_t> chars;
+  for (char32_t cp = 0x20; cp < 0x800; ++cp)
+    if (cp < 0x7F || cp >= 0xA0) chars.push_back(cp);
+  for (const char32_t cx : chars)
+    for (const char32_t cy : chars) {
+      const std::string x = utf8(cx), xy = x + utf8(cy);
       ASSERT_EQ(lstrcmp(xy, x + "a"), icu(xy, x + "a")) << xy;
       ASSERT_EQ(lstrcmp(xy, x), icu(xy, x)) << xy;
+      // A pair that is another character written in two ("И" and a breve
+      // are "Й") orders as that character, before or after a third.
+      const UChar32 joined = unorm2_composePair(nfc, static_cast<UChar32>(cx), static_cast<UChar32>(cy));
+      if (joined < 0 || joined >= 0x800) continue;
+      for (const std::string& other : {utf8(static_cast<char32_t>(joined)), utf8(static_cast<char32_t>(joined)) + "a",
+                                       utf8(static_cast<char32_t>(joined + 1))})
+        ASSERT_EQ(lstrcmp(xy + "a", other), icu(xy + "a", other)) << xy << " / " << other;
     }
   EXPECT_GT(lstrcmp("Paral·lel", "Parallel"), 0);
   EXPECT_GT(lstrcmp("l·b", "la"), 0);
@@ -229,7 +241,8 @@ TEST(Text, CharsetsConvertToUtf8) {
 // of every length, many sharing their start.
 TEST(NamePrefixes, DecideOnlyAsTheOrderDoes) {
   const std::vector<std::string> pieces = {"a", "A", "b", "B", "e", "é", "É", "o", "ö", "Ø", "ss", "ß",
-                                           "1", "2", " ", "-", "'", "Ł", "ж", "山", "z", "Z", "æ", "ae"};
+                                           "1", "2", " ", "-", "'", "Ł", "ж", "山", "z", "Z", "æ", "ae",
+                                           "И", "и", "Й", "\u0306", "Ω", "ω", "ά", "ש", "ا", "\u0654", "أ"};
   std::mt19937 random(5);
   std::vector<std::string> names = {"", "a", "A"};
   for (int i = 0; i < 400; ++i) {
