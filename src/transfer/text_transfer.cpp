@@ -40,13 +40,22 @@ std::string RestoreLineBreaks(std::string note) {
 enum class Record { kCard, kSkip, kStop, kOutOfMemory };
 
 // `controls`: the line holds control characters, which its fields drop.
-Record BuildCard(Book& book, std::string_view line, bool controls, CardRef& out, ImportStop& stop) {
+// What one line is split into; reused from line to line.
+struct LineFields {
+  std::vector<std::string_view> fields;
+  std::string storage;  // pieced-together fields that the views may point into
+  std::string changed;  // a field's text when it is not the field as it stands
+};
+
+Record BuildCard(Book& book, std::string_view line, bool controls, LineFields& split, CardRef& out,
+                 ImportStop& stop) {
   CardStore& store = book.store;
   const ColumnConfig& config = book.settings.import_config;
   const CardRef card = store.NewCard();
   if (card == kNoCard) return Record::kOutOfMemory;
-  const std::vector<std::string> fields = SplitImportLine(line, config);
-  std::string changed;  // a field's text when it is not the field as it stands
+  SplitImportLine(line, config, split.fields, split.storage);
+  const std::vector<std::string_view>& fields = split.fields;
+  std::string& changed = split.changed;
   for (std::size_t col = 0; col < fields.size(); ++col) {
     const int slot = config.slot_map[col];
     if (slot < 0 || fields[col].empty()) continue;
@@ -54,7 +63,8 @@ Record BuildCard(Book& book, std::string_view line, bool controls, CardRef& out,
     if (controls) text = changed = DropControlCharacters(text);
     if (text.empty()) continue;
     if (!config.quoted && slot != kNote) text = CutChars(text, kFieldLimit);
-    if (slot == kNote) text = changed = RestoreLineBreaks(std::string(text));
+    if (slot == kNote && text.find("\\r") != std::string_view::npos)
+      text = changed = RestoreLineBreaks(std::string(text));
     if (!store.SetText(card, slot, text)) return Record::kOutOfMemory;
   }
   if (store.Card(card).len[kFirstName] <= 0 && !store.SetText(card, kFirstName, " ")) return Record::kOutOfMemory;
@@ -71,35 +81,46 @@ Record BuildCard(Book& book, std::string_view line, bool controls, CardRef& out,
 
 }  // namespace
 
-std::vector<std::string> SplitImportLine(std::string_view line, const ColumnConfig& config) {
-  std::vector<std::string> fields;
+void SplitImportLine(std::string_view line, const ColumnConfig& config, std::vector<std::string_view>& fields,
+                     std::string& storage) {
+  fields.clear();
+  storage.clear();
   std::size_t pos = 0;
   if (config.quoted) {
+    // A field with a doubled quote is pieced together in `storage`, never
+    // longer than the line: the views into it stay put.
+    storage.reserve(line.size());
     while (pos < line.size() && fields.size() < kMaxColumns) {
       ++pos;  // the opening quote, whatever character stands there
       if (pos >= line.size()) break;
-      std::string field;
+      const std::size_t start = pos;
+      std::size_t pieced = std::string::npos;  // where the field starts in `storage`, once it has a doubled quote
       bool closed = false;
       while (pos < line.size()) {
         // Up to the next quote in one piece.
         const std::size_t quote = std::min(line.find('"', pos), line.size());
-        field.append(line.substr(pos, quote - pos));
+        if (pieced != std::string::npos) storage.append(line.substr(pos, quote - pos));
         pos = quote;
         if (pos == line.size()) break;
         // A doubled quote inside a field stands for one quote.
         if (pos + 1 < line.size() && line[pos + 1] == '"') {
-          field += '"';
+          if (pieced == std::string::npos) {
+            pieced = storage.size();
+            storage.append(line.substr(start, pos - start));
+          }
+          storage += '"';
           pos += 2;
           continue;
         }
         closed = true;
         break;
       }
-      fields.push_back(std::move(field));
+      fields.push_back(pieced == std::string::npos ? line.substr(start, pos - start)
+                                                   : std::string_view(storage).substr(pieced));
       if (!closed) break;  // a missing closing quote: the field runs to the end of the line
       pos += 2;            // the closing quote and the character after it
     }
-    return fields;
+    return;
   }
   const std::string separator = FixedValue(config.separator);
   while (pos < line.size() && fields.size() < kMaxColumns) {
@@ -109,14 +130,20 @@ std::vector<std::string> SplitImportLine(std::string_view line, const ColumnConf
     }
     const std::size_t found = line.find(separator, pos);
     if (found == std::string_view::npos) {
-      fields.emplace_back(line.substr(pos));
+      fields.push_back(line.substr(pos));
       pos = line.size();
     } else {
-      fields.emplace_back(line.substr(pos, found - pos));
+      fields.push_back(line.substr(pos, found - pos));
       pos = found + separator.size();
     }
   }
-  return fields;
+}
+
+std::vector<std::string> SplitImportLine(std::string_view line, const ColumnConfig& config) {
+  std::vector<std::string_view> views;
+  std::string storage;
+  SplitImportLine(line, config, views, storage);
+  return {views.begin(), views.end()};
 }
 
 std::string_view DecodeText(std::string_view bytes, TextEncoding encoding, std::string& storage,
@@ -150,6 +177,7 @@ ImportResult ImportText(Book& book, std::string_view bytes, const std::function<
   BuildSlotMap(book.settings.import_config);
   WaitCursor wait(book.host);
   std::vector<CardRef> made;
+  LineFields split;
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
@@ -165,7 +193,7 @@ ImportResult ImportText(Book& book, std::string_view bytes, const std::function<
     const bool controls = HasControlCharacters(line);
     if (line.empty() || (controls && DropControlCharacters(line).empty())) continue;
     CardRef card = kNoCard;
-    const Record r = BuildCard(book, line, controls, card, result.stop);
+    const Record r = BuildCard(book, line, controls, split, card, result.stop);
     if (r == Record::kOutOfMemory) {
       book.host.MessageBox("Malloc Problem: Import Aborted", "Vantry", MbIcon::Exclamation, MbButtons::Ok);
       result.stop = ImportStop::kOutOfMemory;

@@ -45,6 +45,10 @@ struct ImportResult {
 
 // The split of one line into columns by the configuration.
 std::vector<std::string> SplitImportLine(std::string_view line, const ColumnConfig& config);
+// The same as views into `line`, or into `storage` for a field that had to
+// be pieced together (a doubled quote); both are reused from call to call.
+void SplitImportLine(std::string_view line, const ColumnConfig& config, std::vector<std::string_view>& fields,
+                     std::string& storage);
 
 // Imports a file into the book with the book's import configuration (its
 // slot map is rebuilt first). A name ending in "vnt" or "VNT" is appended as

@@ -84,6 +84,8 @@ TEST(ImportSplit, Modes) {
       {"\"\"", true, "\"a,b\",\"c\"", {"a,b", "c"}},
       {"\"\"", true, "\"say \"\"hi\"\"\",\"x\"", {"say \"hi\"", "x"}},
       {"\"\"", true, "\"open", {"open"}},
+      {"\"\"", true, "\"a\"\"b\",\"c\"\"d\",\"e", {"a\"b", "c\"d", "e"}},
+      {"\"\"", true, "\"x\"\"", {"x\""}},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitImportLine(c.line, Config(c.separator, c.quoted)), c.fields) << c.line;
   std::string many;
