@@ -408,6 +408,21 @@ std::string_view CutChars(std::string_view text, std::size_t chars) {
   std::size_t i = 0;
   for (std::size_t n = 0; i < text.size() && n < chars; ++n) i += CharLength(text, i);
   if (i >= text.size() || IsAscii(text.substr(i, 1))) return text.substr(0, i);
+  // Between two characters of no special kind for grapheme clusters (most
+  // letters of most scripts) a cluster always ends, without asking a break
+  // iterator: no rule joins them.
+  {
+    // (a character has at most four bytes: each is decoded within four)
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const std::size_t from = i >= 4 ? i - 4 : 0;
+    int32_t before_at = static_cast<int32_t>(i - from), after_at = 0;
+    UChar32 before = 0, after = 0;
+    U8_PREV(s + from, 0, before_at, before);
+    U8_NEXT(s + i, after_at, static_cast<int32_t>(std::min<std::size_t>(4, text.size() - i)), after);
+    if (before >= 0 && after >= 0 && u_getIntPropertyValue(before, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER &&
+        u_getIntPropertyValue(after, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER)
+      return text.substr(0, i);
+  }
   // Not between a letter and its accent, nor inside an emoji sequence: the
   // cut goes back to where what a reader sees as one character starts.
   // Opening a break iterator costs far more than one look: each thread keeps

@@ -1,9 +1,11 @@
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ubrk.h>
 #include <unicode/ucasemap.h>
 #include <unicode/ucol.h>
 #include <unicode/unorm2.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <random>
@@ -43,6 +45,36 @@ TEST(Text, CutsKeepALetterWithItsAccent) {
   EXPECT_EQ(CutChars("ab👩‍👩‍👧", 4), "ab");  // an emoji sequence stays whole
   EXPECT_EQ(ValidUtf8("a\xC0\xBC\xFF" "b"), "a\uFFFD\uFFFD\uFFFDb");
   EXPECT_EQ(ValidUtf8("ok ł"), "ok ł");
+}
+
+// Wherever a text is cut, the cut falls where ICU's grapheme clusters end:
+// letters of many scripts, accents, Hangul syllables in jamo, flags, emoji
+// sequences, Indic consonants with a virama.
+TEST(Text, CutsEndWhereAClusterEnds) {
+  const std::vector<std::string> pieces = {"a", "Ж", "ь", "\u0301", "\u0306", "ש", "\u05B8", "ب", "\u064E", "ก", "\u0E33",
+                                           "\u0E40", "क", "\u094D", "ष", "\u093F", "\u1100", "\u1161", "\u11A8", "가",
+                                           "🇫", "🇷", "👩", "\u200D", "\uFE0F", "🏽", "日", " ", "\xFF"};
+  UErrorCode status = U_ZERO_ERROR;
+  UBreakIterator* clusters = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  std::mt19937 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (int k = static_cast<int>(random() % 8) + 1; k > 0; --k) text += pieces[random() % pieces.size()];
+    const std::size_t chars = CharCount(text);
+    for (std::size_t n = 0; n <= chars; ++n) {
+      std::size_t at = 0;
+      for (std::size_t c = 0; c < n; ++c) at += CharLength(text, at);
+      UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+      ubrk_setUText(clusters, ut, &status);
+      std::size_t expected = at;
+      if (at < text.size() && !ubrk_isBoundary(clusters, static_cast<int32_t>(at)))
+        expected = static_cast<std::size_t>(ubrk_preceding(clusters, static_cast<int32_t>(at)));
+      utext_close(ut);
+      ASSERT_EQ(CutChars(text, n), text.substr(0, expected)) << text << " at " << n;
+    }
+  }
+  ubrk_close(clusters);
 }
 
 TEST(Text, CaseMappingCoversEveryScript) {
