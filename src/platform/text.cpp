@@ -612,12 +612,14 @@ NamePrefix NamePrefixOf(std::string_view name) {
   bool ascii = true;
   // Names share long starts ("Anna Smith1234"): 24 characters tell more
   // apart than 16 would, and every rank of the Latin table fits 10 bits.
-  for (std::size_t i = 0; i < name.size() && p.known < 24;) {
+  for (std::size_t i = 0; i < name.size();) {
+    if (p.known == 24) return p;
     const int rank = NextRank(c, name, i, ascii);
-    if (rank == 0 || rank >= 1024) break;  // ICU's to weigh, or beyond what a prefix holds
+    if (rank == 0 || rank >= 1024) return p;  // ICU's to weigh, or beyond what a prefix holds
     p.ranks[p.known / 6] |= static_cast<std::uint64_t>(rank) << (50 - 10 * (p.known % 6));
     ++p.known;
   }
+  p.complete = true;
   return p;
 }
 
@@ -629,7 +631,11 @@ int ComparePrefixes(const NamePrefix& a, const NamePrefix& b) {
     const std::uint64_t diff = a.ranks[w] ^ b.ranks[w];
     if (diff == 0) continue;
     const int at = 6 * w + (std::countl_zero(diff) - 4) / 10;  // the top four bits are unused
-    return at < known ? (a.ranks[w] < b.ranks[w] ? -1 : 1) : 0;
+    if (at < known) return a.ranks[w] < b.ranks[w] ? -1 : 1;
+    // A whole name that the other goes on from with a weight comes first.
+    if (at == a.known && a.complete && at < b.known) return -1;
+    if (at == b.known && b.complete && at < a.known) return 1;
+    return 0;
   }
   return 0;
 }

@@ -74,7 +74,8 @@ int lstrcmp(std::string_view a, std::string_view b);
 // at the names again.
 struct NamePrefix {
   std::uint64_t ranks[4] = {0, 0, 0, 0};  // the weights of up to 24 characters, 10 bits each, six to a word
-  std::uint32_t known = 0;                // how many characters they cover
+  std::uint16_t known = 0;                // how many characters they cover
+  bool complete = false;                  // all of the name: every character has its weight here
   std::uint32_t at = 0;                   // the caller's: which name this is (it costs no room)
 };
 NamePrefix NamePrefixOf(std::string_view name);
