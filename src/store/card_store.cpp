@@ -1,6 +1,7 @@
 #include "store/card_store.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <random>
@@ -319,34 +320,53 @@ bool CardStore::OrderFrom(std::span<const CardRef> cards, std::span<const std::u
 }
 
 std::vector<std::uint32_t> CardStore::SortedByName(std::span<const CardRef> cards) const {
-  // The names in one compact buffer: sorting then reads little memory.
-  struct Item {
-    std::uint32_t last_at, last_size, first_at, first_size;
-  };
-  std::vector<Item> items;
-  items.reserve(cards.size());
   // The prefixes of the last names are sorted themselves, each knowing its
   // card: the merges then read memory in order, and look a name up only
   // when its prefix cannot tell.
   std::vector<NamePrefix> prefixes;
   prefixes.reserve(cards.size());
-  std::string names;
+  std::size_t partial = 0, name_bytes = 0;  // prefixes that hold less than their name, and its bytes
   for (CardRef card : cards) {
-    const std::string_view last = Text(card, kLastName), first = Text(card, kFirstName);
-    items.push_back({static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(last.size()),
-                     static_cast<std::uint32_t>(names.size() + last.size()), static_cast<std::uint32_t>(first.size())});
+    const std::string_view last = Text(card, kLastName);
     prefixes.push_back(NamePrefixOf(last));
     prefixes.back().at = static_cast<std::uint32_t>(prefixes.size() - 1);
-    names.append(last).append(first);
+    if (!prefixes.back().complete) ++partial;
+    name_bytes += last.size() + Text(card, kFirstName).size();
   }
-  auto last_of = [&](const Item& i) { return std::string_view(names).substr(i.last_at, i.last_size); };
-  auto first_of = [&](const Item& i) { return std::string_view(names).substr(i.first_at, i.first_size); };
-  // Stable: equal names stay in arrival order.
-  std::stable_sort(prefixes.begin(), prefixes.end(), [&](const NamePrefix& a, const NamePrefix& b) {
-    if (const int by_prefix = ComparePrefixes(a, b)) return by_prefix < 0;
-    const Item &x = items[a.at], &y = items[b.at];
-    return CompareNames(last_of(x), first_of(x), last_of(y), first_of(y)) < 0;
-  });
+  // Stable: equal names stay in arrival order. `names(at)` gives the last
+  // and first name of the card at `at`.
+  auto sort_by = [&](auto names) {
+    std::stable_sort(prefixes.begin(), prefixes.end(), [&](const NamePrefix& a, const NamePrefix& b) {
+      if (const int by_prefix = ComparePrefixes(a, b)) return by_prefix < 0;
+      const auto [last_a, first_a] = names(a.at);
+      const auto [last_b, first_b] = names(b.at);
+      return CompareNames(last_a, first_a, last_b, first_b) < 0;
+    });
+  };
+  using Names = std::pair<std::string_view, std::string_view>;
+  if (partial <= cards.size() / 16) {
+    // Names the prefixes cannot tell apart are few: looked up in the cards.
+    sort_by([&](std::uint32_t at) { return Names{Text(cards[at], kLastName), Text(cards[at], kFirstName)}; });
+  } else {
+    // Many (names in scripts beyond the tables): the names are first copied
+    // into one compact buffer, which the comparisons then read.
+    std::string buffer;
+    buffer.reserve(name_bytes);
+    std::vector<std::array<std::uint32_t, 3>> at;  // where each card's last name starts, its first name, its end
+    at.reserve(cards.size());
+    for (CardRef card : cards) {
+      const std::uint32_t start = static_cast<std::uint32_t>(buffer.size());
+      buffer.append(Text(card, kLastName));
+      const std::uint32_t middle = static_cast<std::uint32_t>(buffer.size());
+      buffer.append(Text(card, kFirstName));
+      at.push_back({start, middle, static_cast<std::uint32_t>(buffer.size())});
+    }
+    const std::string_view all(buffer);
+    sort_by([&](std::uint32_t i) {
+      const auto& [start, middle, end] = at[i];
+      return Names{all.substr(start, middle - start), all.substr(middle, end - middle)};
+    });
+  }
   std::vector<std::uint32_t> order(prefixes.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = prefixes[i].at;
   return order;

@@ -379,7 +379,7 @@ TEST(CardTree, NeighbourInsertionBuildsTheDescentsTree) {
     int left = -1, right = -1;
   };
   std::mt19937 random(18);
-  for (const char* kind : {"random", "sorted", "reverse", "nearly", "duplicates"}) {
+  for (const char* kind : {"random", "sorted", "reverse", "nearly", "duplicates", "scripts"}) {
     SCOPED_TRACE(kind);
     std::vector<std::pair<std::string, std::string>> names;
     for (int i = 0; i < 1500; ++i) {
@@ -455,14 +455,16 @@ namespace {
 // in the same place too.
 TEST(CardTree, InsertingAllAtOnceBuildsTheSameTree) {
   std::mt19937 random(21);
-  for (const char* kind : {"random", "sorted", "reverse", "nearly", "duplicates"}) {
+  for (const char* kind : {"random", "sorted", "reverse", "nearly", "duplicates", "scripts"}) {
     for (int already : {0, 1, 40, 4000})
     for (const std::string hint : {"none", "right", "ties reversed", "swapped", "repeated"}) {
       SCOPED_TRACE(std::string(kind) + " into " + std::to_string(already) + ", expected order " + hint);
       std::vector<std::pair<std::string, std::string>> names;
       for (int i = 0; i < already + 600; ++i) {
         const int n = std::string(kind) == "duplicates" ? static_cast<int>(random() % 15) : static_cast<int>(random() % 100000);
-        names.push_back({(i % 5 == 0 ? "n" : "N") + std::to_string(n), i % 4 == 0 ? " " : std::to_string(random() % 3)});
+        // (names beyond the order's tables are compared in full)
+        const char* stem = std::string(kind) == "scripts" ? (i % 3 == 0 ? "山" : i % 3 == 1 ? "Smith" : "N") : i % 5 == 0 ? "n" : "N";
+        names.push_back({stem + std::to_string(n), i % 4 == 0 ? " " : std::to_string(random() % 3)});
       }
       auto less = [](const auto& a, const auto& b) {
         const int c = lstrcmp(a.first, b.first);
