@@ -611,15 +611,27 @@ NamePrefix NamePrefixOf(std::string_view name) {
   if (!c.table) return p;
   bool ascii = true;
   // Names share long starts ("Anna Smith1234"): 24 characters tell more
-  // apart than 16 would, and every rank of the Latin table fits 10 bits.
-  for (std::size_t i = 0; i < name.size();) {
-    if (p.known == 24) return p;
-    const int rank = NextRank(c, name, i, ascii);
-    if (rank == 0 || rank >= 1024) return p;  // ICU's to weigh, or beyond what a prefix holds
-    p.ranks[p.known / 6] |= static_cast<std::uint64_t>(rank) << (50 - 10 * (p.known % 6));
-    ++p.known;
+  // apart than 16 would, and most ranks fit 10 bits. A word holds six,
+  // the first in its highest bits but four (which stay unused).
+  std::size_t i = 0;
+  for (std::uint64_t& word : p.ranks) {
+    for (int k = 0; k < 6; ++k) {
+      if (i == name.size()) p.complete = true;
+      int rank = 0;
+      if (!p.complete) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (b < 0x80) rank = c.rank[b], ++i;  // (most characters)
+        else rank = NextRank(c, name, i, ascii);
+      }
+      if (rank == 0 || rank >= 1024) {  // the end, ICU's to weigh, or beyond what a prefix holds
+        word <<= 10 * (6 - k);
+        return p;
+      }
+      word = word << 10 | static_cast<std::uint64_t>(rank);
+      ++p.known;
+    }
   }
-  p.complete = true;
+  p.complete = i == name.size();
   return p;
 }
 
