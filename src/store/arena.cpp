@@ -30,7 +30,7 @@ bool ArenaPlan::Take(int size) {
   return true;
 }
 
-ArenaRef StringArena::Allocate(int size) {
+ArenaRef StringArena::AllocateInNewBlock(int size) {
   if (size < 0 || size > kMaxRequest) return kNoRef;
   if (plan_.NeedsBlock(size)) {
     const int block_size = ArenaPlan::BlockSizeFor(size);

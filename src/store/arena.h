@@ -27,6 +27,8 @@ class ArenaPlan {
   bool Take(int size);
   // Whether a request of `size` bytes needs a new block, and that block's size.
   bool NeedsBlock(int size) const { return size > remaining_; }
+  // Takes `size` bytes of the current block, which has them (!NeedsBlock).
+  void TakeFromBlock(int size) { remaining_ -= size; }
   static int BlockSizeFor(int size);
   bool CanAddBlock() const { return blocks_ < max_blocks_; }
   int max_blocks() const { return max_blocks_; }
@@ -50,7 +52,14 @@ class StringArena {
   explicit StringArena(Host& host, int max_blocks = kMaxBlocks);
 
   // Hands out `size` zero-filled bytes, or kNoRef after showing "OUT OF MEMOEY".
-  ArenaRef Allocate(int size);
+  ArenaRef Allocate(int size) {
+    // Most requests fit the current block: a few instructions, inline.
+    if (size < 0 || plan_.NeedsBlock(size)) return AllocateInNewBlock(size);
+    plan_.TakeFromBlock(size);
+    const ArenaRef ref = (static_cast<ArenaRef>(blocks_.size()) << 16) | static_cast<ArenaRef>(position_);
+    position_ += size;
+    return ref;
+  }
   void ReleaseAll();
 
   char* Resolve(ArenaRef ref) {
@@ -71,6 +80,8 @@ class StringArena {
     char* data;  // in `small_` or in one of `slabs_`
     int size;
   };
+  // Allocate for a request that needs a new block (or is refused).
+  ArenaRef AllocateInNewBlock(int size);
   // Zero-filled memory for `size` bytes of blocks; nullptr when there is none.
   char* BlockMemory(std::size_t size);
   // Memory the blocks live in: a small book's blocks each from the heap, a
