@@ -93,6 +93,7 @@ struct Collation {
   // Characters that a following mark may join into another letter ("И" and
   // a breve make "Й"): their rank holds only when no mark follows.
   std::vector<bool> joins;  // by code point, below kTableLimit
+  bool printable_ranked = false;  // every printable ASCII character has a rank
 };
 // Whether ICU knows `language` as a language ("de", "pt_BR", "sv"), whether
 // or not it has an order of its own.
@@ -246,6 +247,7 @@ void BuildTables(Collation& c) {
     if (whole[i]->cp < 128) c.variant[whole[i]->cp] = static_cast<std::uint8_t>(variant);
   }
   c.table = rank > 0 && rank < 65535;
+  c.printable_ranked = std::all_of(c.rank.begin() + 0x20, c.rank.begin() + 0x7F, [](std::uint16_t r) { return r != 0; });
 }
 
 std::unique_ptr<Collation> MakeCollation(const std::string& language) {
@@ -317,9 +319,29 @@ constexpr int kUndecided = 2;
 
 // The order of two names decided from the tables: by primary weight, and for
 // two ASCII names of equal weights by case; kUndecided when ICU must decide.
+// Whether all eight bytes of `w` are printable ASCII (0x20 to 0x7E).
+inline bool PrintableAscii(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const std::uint64_t below_blank = (w - kOnes * 0x20) & ~w & kHighs;  // (sound for bytes below 0x80)
+  const std::uint64_t del = w ^ (kOnes * 0x7F);
+  return (w & kHighs) == 0 && below_blank == 0 && ((del - kOnes) & ~del & kHighs) == 0;
+}
+
 int CompareByTable(const Collation& c, std::string_view a, std::string_view b) {
   const std::uint16_t* rank = c.rank.data();
   std::size_t i = 0, j = 0;
+  // Names in order share long starts: the same printable ASCII bytes weigh
+  // the same and differ in no case, so they are passed over eight at a time
+  // (each of them has a rank, and none depends on the character after it).
+  if (c.printable_ranked) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::uint64_t wa, wb; i + 8 <= n; i += 8) {
+      std::memcpy(&wa, a.data() + i, 8);
+      std::memcpy(&wb, b.data() + i, 8);
+      if (wa != wb || !PrintableAscii(wa)) break;
+    }
+    j = i;
+  }
   bool ascii = true;
   int case_order = 0;  // the first difference of case, for two ASCII names
   while (i < a.size() && j < b.size()) {

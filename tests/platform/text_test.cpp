@@ -126,9 +126,9 @@ TEST(Text, OnlyIdenticalTextsCompareEqual) {
     }
 }
 
-// Latin names are compared from tables built from the collator; they must
-// give exactly ICU's answer (with code points breaking ties), accents,
-// combining marks, expansions and other scripts mixed in included.
+// Names are compared from tables built from the collator; they must give
+// exactly ICU's answer (with code points breaking ties), accents, combining
+// marks, expansions, other scripts and long shared starts included.
 TEST(Text, NamesOrderExactlyAsTheCollator) {
   UErrorCode status = U_ZERO_ERROR;
   UCollator* root = ucol_open("", &status);
@@ -153,7 +153,12 @@ TEST(Text, NamesOrderExactlyAsTheCollator) {
         }
         return s;
       };
-      const std::string a = make(), b = make();
+      // Half the pairs share a start, as names in order do, of any length.
+      std::string start;
+      if (i % 2 == 0)
+        for (int n = static_cast<int>(random() % 20); n > 0; --n)
+          start += mixed && random() % 8 == 0 ? latin[random() % latin.size()] : ascii[random() % ascii.size()];
+      const std::string a = start + make(), b = start.substr(0, start.size() - random() % 2) + make();
       int expected = ucol_strcollUTF8(root, a.data(), static_cast<int32_t>(a.size()), b.data(),
                                       static_cast<int32_t>(b.size()), &status);
       if (expected == 0) expected = a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
