@@ -1,5 +1,6 @@
 #include "store/card.h"
 
+#include <bit>
 #include <cstring>
 
 namespace vantry {
@@ -32,7 +33,11 @@ void PackRecord(const RecordImage& image, unsigned char* out) {
     out[at] = static_cast<unsigned char>(v & 0xFF);
     out[at + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
   };
-  for (int i = 0; i < kSlotCount; ++i) put16(static_cast<std::size_t>(2 * i), static_cast<std::uint16_t>(image.len[i]));
+  // The lengths lie first, little-endian, as a little-endian machine holds them.
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(out, image.len.data(), sizeof image.len);
+  else
+    for (int i = 0; i < kSlotCount; ++i) put16(static_cast<std::size_t>(2 * i), static_cast<std::uint16_t>(image.len[i]));
   put16(kFlagsOffset, image.flags);
   put16(kModeOffset, static_cast<std::uint16_t>(image.mode));
 }
@@ -40,7 +45,10 @@ void PackRecord(const RecordImage& image, unsigned char* out) {
 RecordImage UnpackRecord(const unsigned char* in) {
   auto get16 = [in](std::size_t at) { return static_cast<std::uint16_t>(in[at] | (in[at + 1] << 8)); };
   RecordImage image;
-  for (int i = 0; i < kSlotCount; ++i) image.len[i] = static_cast<std::int16_t>(get16(static_cast<std::size_t>(2 * i)));
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(image.len.data(), in, sizeof image.len);
+  else
+    for (int i = 0; i < kSlotCount; ++i) image.len[i] = static_cast<std::int16_t>(get16(static_cast<std::size_t>(2 * i)));
   image.flags = get16(kFlagsOffset);
   image.mode = static_cast<std::int16_t>(get16(kModeOffset));
   return image;
