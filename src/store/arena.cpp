@@ -19,7 +19,7 @@ int ArenaPlan::BlockSizeFor(int size) {
   return size > StringArena::kOwnBlockThreshold ? size : StringArena::kBlockSize;
 }
 
-bool ArenaPlan::Take(int size) {
+bool ArenaPlan::TakeWithNewBlock(int size) {
   if (size < 0 || size > StringArena::kMaxRequest) return false;
   if (NeedsBlock(size)) {
     if (!CanAddBlock()) return false;

@@ -24,7 +24,11 @@ class ArenaPlan {
   explicit ArenaPlan(int max_blocks) : max_blocks_(max_blocks) {}
   // Takes `size` bytes; false (and nothing taken) when that needs a block
   // beyond the limit.
-  bool Take(int size);
+  bool Take(int size) {
+    if (size < 0 || NeedsBlock(size)) return TakeWithNewBlock(size);
+    remaining_ -= size;  // (most requests: inline)
+    return true;
+  }
   // Whether a request of `size` bytes needs a new block, and that block's size.
   bool NeedsBlock(int size) const { return size > remaining_; }
   // Takes `size` bytes of the current block, which has them (!NeedsBlock).
@@ -36,6 +40,7 @@ class ArenaPlan {
   int remaining() const { return remaining_; }
 
  private:
+  bool TakeWithNewBlock(int size);
   int max_blocks_;
   int blocks_ = 0;
   int remaining_ = -1;
