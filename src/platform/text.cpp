@@ -207,28 +207,46 @@ void BuildTables(Collation& c) {
   FindJoiningCharacters(c.collator.get(), keys, c.joins, excluded);
   // The characters with a primary weight (ignorable ones are ICU's to weigh).
   struct Char {
+    std::uint64_t head;  // the key's first eight bytes as a number: most comparisons end there
     char32_t cp;
     const ShortKey* key;
   };
   std::vector<Char> chars;
   chars.reserve(kTableLimit);
-  for (char32_t cp = 1; cp < kTableLimit; ++cp)
-    if (!excluded[cp] && keys[cp].primary > 0) chars.push_back({cp, &keys[cp]});
-  std::sort(chars.begin(), chars.end(), [](const Char& x, const Char& y) { return x.key->All() < y.key->All(); });
+  for (char32_t cp = 1; cp < kTableLimit; ++cp) {
+    if (excluded[cp] || keys[cp].primary == 0) continue;
+    std::uint64_t head = 0;
+    for (std::size_t k = 0; k < 8; ++k)
+      head = head << 8 | static_cast<unsigned char>(k < keys[cp].size ? keys[cp].bytes[k] : 0);
+    chars.push_back({head, cp, &keys[cp]});
+  }
+  std::sort(chars.begin(), chars.end(), [](const Char& x, const Char& y) {
+    return x.head != y.head ? x.head < y.head : x.key->All() < y.key->All();
+  });
   // Names compare rank by rank only when no character's primary weights
   // begin with another's (as "ß" begins with "s", "ǆ" with "d"): then the
   // first characters that differ decide. Such a character sorts after the
   // shorter one and before it followed by U+FFFF, the highest primary;
-  // it is left to ICU.
+  // it is left to ICU. (Its primary bytes begin with the shorter one's: only
+  // then is ICU asked for the key with U+FFFF.)
   std::vector<const Char*> whole;
-  ShortKey ceiling;  // whole.back() followed by U+FFFF
+  std::optional<ShortKey> ceiling;  // whole.back() followed by U+FFFF, once asked for
   for (const Char& ch : chars) {
-    const bool same = !whole.empty() && ch.key->Primary() == whole.back()->key->Primary();
-    if (!whole.empty() && !same && ch.key->Primary() < ceiling.Primary()) continue;
-    if (!same) {
-      const char16_t pair[2] = {static_cast<char16_t>(ch.cp), u'\uFFFF'};
-      ceiling = KeyOf(c.collator.get(), {pair, 2});
+    if (!whole.empty()) {
+      const std::string_view shorter = whole.back()->key->Primary(), primary = ch.key->Primary();
+      if (primary == shorter) {
+        whole.push_back(&ch);
+        continue;
+      }
+      if (primary.starts_with(shorter)) {
+        if (!ceiling) {
+          const char16_t pair[2] = {static_cast<char16_t>(whole.back()->cp), u'\uFFFF'};
+          ceiling = KeyOf(c.collator.get(), {pair, 2});
+        }
+        if (primary < ceiling->Primary()) continue;
+      }
     }
+    ceiling.reset();
     whole.push_back(&ch);
   }
   c.rank.assign(kTableLimit, 0);
