@@ -171,6 +171,31 @@ bool HasControlCharacters(std::string_view text) {
   return false;
 }
 
+bool IsPlainText(std::string_view text, char special, bool& ascii) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  std::uint64_t highs = 0;
+  std::size_t i = 0;
+  auto plain = [&](char c) { return c != special && !IsDroppedControl(c); };
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    highs |= w & kHighs;
+    const std::uint64_t below = (w - kOnes * 0x20) & ~w & kHighs;
+    const std::uint64_t del = w ^ (kOnes * 0x7F), mark = w ^ (kOnes * static_cast<unsigned char>(special));
+    const std::uint64_t suspect = below | ((del - kOnes) & ~del & kHighs) | ((mark - kOnes) & ~mark & kHighs);
+    if (suspect)  // (a tab or a line break is one too: only these eight bytes are looked at one by one)
+      for (std::size_t k = i; k < i + 8; ++k)
+        if (!plain(text[k])) return false;
+  }
+  bool beyond = highs != 0;
+  for (; i < text.size(); ++i) {
+    if (!plain(text[i])) return false;
+    beyond = beyond || static_cast<unsigned char>(text[i]) >= 0x80;
+  }
+  ascii = !beyond;
+  return true;
+}
+
 std::string DropControlCharacters(std::string_view text) {
   if (!HasControlCharacters(text)) return std::string(text);
   std::string out;

@@ -26,6 +26,11 @@ std::string Utf8ToCp1252Html(std::string_view text);
 // Whether every byte is below 0x80 (the text reads the same in every encoding here).
 bool IsAscii(std::string_view text);
 
+// In one pass: whether `text` holds neither a control character that
+// DropControlCharacters drops nor the byte `special`; when it does not,
+// `ascii` tells whether every byte is below 0x80.
+bool IsPlainText(std::string_view text, char special, bool& ascii);
+
 // Whether `text` is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
 

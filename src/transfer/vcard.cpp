@@ -251,9 +251,11 @@ class CardText {
   std::string_view operator()(const Property& p, std::string_view raw_part) {
     // Most values have nothing to decode: taken as they stand, when the
     // decoding below would give back the same bytes.
+    if (raw_part.empty()) return raw_part;  // (the empty parts of a structured value)
     const bool quoted_printable = p.QuotedPrintable();
-    if (!quoted_printable && raw_part.find('\\') == std::string_view::npos && !HasControlCharacters(raw_part)) {
-      if (IsAscii(raw_part)) return raw_part;
+    bool ascii = false;
+    if (!quoted_printable && IsPlainText(raw_part, '\\', ascii)) {
+      if (ascii) return raw_part;
       if ((file_decoded_ || !p.charset.given || p.charset.value.empty() || EqualsUpper(p.charset.value, "UTF-8") ||
            EqualsUpper(p.charset.value, "UTF8")) &&
           IsUtf8(raw_part))

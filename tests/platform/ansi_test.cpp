@@ -78,6 +78,15 @@ TEST(Ansi, ControlCharactersAreFoundAnywhereAndDropped) {
   for (const auto& c : cases) {
     EXPECT_EQ(HasControlCharacters(c.text), c.has) << c.kept;
     EXPECT_EQ(DropControlCharacters(c.text), c.kept);
+    // The same in the one pass that also looks for a byte of the caller's
+    // and for bytes beyond ASCII, and stops at none of them.
+    bool ascii = false;
+    EXPECT_EQ(IsPlainText(c.text, '@', ascii), !c.has) << c.kept;
+    if (!c.has) {
+      EXPECT_EQ(ascii, c.text.find_first_of("\x80\x9F\xFF\xA0") == std::string::npos) << c.kept;
+    }
+    EXPECT_FALSE(IsPlainText(c.text + "@", '@', ascii)) << c.kept;
+    EXPECT_FALSE(IsPlainText("0123456789@" + c.text, '@', ascii)) << c.kept;
   }
 }
 
