@@ -570,6 +570,52 @@ bool UpperLatin1(std::string_view text, std::string& out) {
   return true;
 }
 
+// ICU's upper case of every character of two UTF-8 bytes (U+0080-U+07FF:
+// Greek, Cyrillic, Armenian, Hebrew, Arabic...), each taken alone. In the
+// root locale upper case looks at no neighbour, so a text of such
+// characters and ASCII maps character by character. Made once, when the
+// first text beyond Latin-1 asks for it.
+struct UpperTable {
+  struct Entry {
+    std::uint8_t size;
+    char bytes[7];  // (ICU's full mapping may give more than one character: "և" is "ԵՒ")
+  };
+  std::array<Entry, 0x800> entries{};
+  UpperTable() {
+    for (char32_t cp = 0x80; cp < 0x800; ++cp) {
+      const char one[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+      const std::string upper = MapCase({one, 2}, ucasemap_utf8ToUpper);
+      Entry& e = entries[cp];
+      if (upper.size() <= sizeof e.bytes) {
+        e.size = static_cast<std::uint8_t>(upper.size());
+        std::memcpy(e.bytes, upper.data(), upper.size());
+      }  // (else size 0: ICU maps that text)
+    }
+  }
+};
+
+// Upper case from the table for ASCII and two-byte characters; false (ICU's
+// to map) for anything else or a malformed byte.
+bool UpperTwoByte(std::string_view text, std::string& out) {
+  static const UpperTable table;
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b);
+      continue;
+    }
+    if ((b & 0xE0) != 0xC0 || b < 0xC2 || i + 1 >= text.size()) return false;
+    const auto next = static_cast<unsigned char>(text[i + 1]);
+    if ((next & 0xC0) != 0x80) return false;
+    const UpperTable::Entry& e = table.entries[(static_cast<std::size_t>(b & 0x1F) << 6) | (next & 0x3F)];
+    if (e.size == 0) return false;
+    out.append(e.bytes, e.size);
+    ++i;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ToUpper(std::string_view text) {
@@ -579,7 +625,7 @@ std::string ToUpper(std::string_view text) {
 }
 
 void ToUpper(std::string_view text, std::string& out) {
-  if (!UpperLatin1(text, out)) out = MapCase(text, ucasemap_utf8ToUpper);
+  if (!UpperLatin1(text, out) && !UpperTwoByte(text, out)) out = MapCase(text, ucasemap_utf8ToUpper);
 }
 
 std::string ToLower(std::string_view text) { return MapCase(text, ucasemap_utf8ToLower); }

@@ -299,28 +299,39 @@ TEST(NamePrefixes, DecideOnlyAsTheOrderDoes) {
   EXPECT_GT(decided, 0);
 }
 
-// Upper case without ICU for Latin-1 text is ICU's upper case: every
-// character of ASCII and Latin-1, alone and among others.
-TEST(UpperCase, Latin1IsIcusUpperCase) {
-  std::string all;
-  for (char32_t cp = 0x20; cp <= 0xFF; ++cp) {
-    if (cp >= 0x7F && cp < 0xA0) continue;
+// Upper case without ICU for every character of one or two UTF-8 bytes is
+// ICU's upper case: each alone, among ASCII, and a random run of them
+// (ICU's root upper case looks at no neighbour).
+TEST(UpperCase, TwoByteCharactersAreIcusUpperCase) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCaseMap* map = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  auto icu = [&](const std::string& text) {
+    std::string out(text.size() * 3 + 8, '\0');
+    const int32_t n = ucasemap_utf8ToUpper(map, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                           static_cast<int32_t>(text.size()), &status);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+  };
+  std::vector<std::string> chars;
+  for (char32_t cp = 0x20; cp < 0x800; ++cp) {
+    if (cp == 0x7F) continue;
     std::string one;
-    if (cp < 0x80) {
-      one = std::string(1, static_cast<char>(cp));
-    } else {
-      one = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
-    }
-    all += one;
-    UErrorCode status = U_ZERO_ERROR;
-    UCaseMap* map = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
-    char icu[16];
-    const int32_t n = ucasemap_utf8ToUpper(map, icu, sizeof icu, one.data(), static_cast<int32_t>(one.size()), &status);
-    ucasemap_close(map);
-    EXPECT_EQ(ToUpper(one), std::string(icu, static_cast<std::size_t>(n))) << static_cast<unsigned>(cp);
-    EXPECT_EQ(ToUpper("x" + one + "y"), "X" + std::string(icu, static_cast<std::size_t>(n)) + "Y");
+    if (cp < 0x80) one = std::string(1, static_cast<char>(cp));
+    else one = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+    chars.push_back(one);
+    EXPECT_EQ(ToUpper(one), icu(one)) << static_cast<unsigned>(cp);
+    EXPECT_EQ(ToUpper("x" + one + "y"), "X" + icu(one) + "Y") << static_cast<unsigned>(cp);
   }
-  EXPECT_EQ(ToUpper("Jürgen Søren María Straße ÿ µ Ольга"), "JÜRGEN SØREN MARÍA STRASSE Ÿ Μ ОЛЬГА");
+  std::mt19937 random(8);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 12); n > 0; --n) text += chars[random() % chars.size()];
+    if (i % 10 == 0) text += "山";  // beyond the table: ICU maps the whole text
+    ASSERT_EQ(ToUpper(text), icu(text)) << text;
+  }
+  ucasemap_close(map);
+  EXPECT_EQ(ToUpper("Jürgen Søren María Straße ÿ µ Ольга ǰ և"), "JÜRGEN SØREN MARÍA STRASSE Ÿ Μ ОЛЬГА J̌ ԵՒ");
 }
 
 }  // namespace
