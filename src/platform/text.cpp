@@ -124,7 +124,11 @@ bool UsesRootOrder(const UCollator* c) {
   // A language may ask for numbers by value ("en-u-kn") and still be the
   // root order: a run of digits then weighs as one, which no table of
   // single characters can hold.
-  return ucol_getAttribute(c, UCOL_NUMERIC_COLLATION, &status) == UCOL_OFF && U_SUCCESS(status);
+  if (ucol_getAttribute(c, UCOL_NUMERIC_COLLATION, &status) != UCOL_OFF || U_FAILURE(status)) return false;
+  // Nor a reordering of the groups ("en-u-kr-latn-digit"): there ICU's
+  // comparison and its sort keys, which the tables are made from, may
+  // disagree.
+  return ucol_getReorderCodes(c, nullptr, 0, &status) == 0;
 }
 
 int Collate(const UCollator* c, std::string_view a, std::string_view b) {
@@ -197,6 +201,11 @@ void BuildTables(Collation& c) {
   // the root order): the dot and its Greek twin are left to ICU wherever
   // they stand.
   excluded[0xB7] = excluded[0x387] = true;
+  // A combining mark of a class other than 0 ("\u0363", a small a above) may
+  // stand between a letter and the mark it joins with, which ICU then still
+  // joins: such a mark is ICU's to weigh wherever it stands.
+  for (char32_t cp = 0x80; cp < kTableLimit; ++cp)
+    if (u_getCombiningClass(static_cast<UChar32>(cp)) != 0) excluded[cp] = true;
   // Sort keys compare as the collator compares, and cost one call to ICU a
   // character instead of one a comparison.
   std::vector<ShortKey> keys(kTableLimit);
@@ -243,7 +252,7 @@ void BuildTables(Collation& c) {
           const char16_t pair[2] = {static_cast<char16_t>(whole.back()->cp), u'\uFFFF'};
           ceiling = KeyOf(c.collator.get(), {pair, 2});
         }
-        if (primary < ceiling->Primary()) continue;
+        if (ceiling->size == 0 || primary < ceiling->Primary()) continue;  // (a key too long to hold: ICU's)
       }
     }
     ceiling.reset();
@@ -447,7 +456,7 @@ std::string_view CutChars(std::string_view text, std::size_t chars) {
   if (text.size() <= chars) return text;  // no more characters than bytes
   std::size_t i = 0;
   for (std::size_t n = 0; i < text.size() && n < chars; ++n) i += CharLength(text, i);
-  if (i >= text.size() || IsAscii(text.substr(i, 1))) return text.substr(0, i);
+  if (i == 0 || i >= text.size() || IsAscii(text.substr(i, 1))) return text.substr(0, i);
   // Between two characters of no special kind for grapheme clusters (most
   // letters of most scripts) a cluster always ends, without asking a break
   // iterator: no rule joins them.

@@ -27,6 +27,7 @@ TEST(Text, CharactersAreCountedAndCutWhole) {
       {"", 0, 3, "", 2, ""},
       {"Smith", 5, 3, "Smi", 2, "Sm"},
       {"Łucja", 5, 1, "Ł", 1, ""},
+      {"Łucja", 5, 0, "", 0, ""},
       {"日本語", 3, 2, "日本", 5, "日"},
       {"a😀b", 3, 2, "a😀", 4, "a"},
       {"e\u0301t\u00E9", 4, 2, "e\u0301", 3, "e\u0301"},  // a combining mark counts as a character
@@ -206,6 +207,14 @@ TEST(Text, TheTablesHoldForEveryPairOfCharacters) {
     }
   EXPECT_GT(lstrcmp("Paral·lel", "Parallel"), 0);
   EXPECT_GT(lstrcmp("l·b", "la"), 0);
+  // ICU joins a letter with its mark across marks of other classes between
+  // them, even one that has a weight of its own (U+0363, U+0367).
+  const std::string joined[][2] = {{"И\u0363\u0316\u0306", "Иb"}, {"ا\u0367\u0652\u0653", "اa"},
+                                   {"\x01Йa", "И\u0363\u0316\u0306"}};
+  for (const auto& [a, b] : joined) {
+    EXPECT_EQ(lstrcmp(a, b), icu(a, b)) << a << " / " << b;
+    EXPECT_EQ(lstrcmp(b, a), icu(b, a)) << b << " / " << a;
+  }
   ucol_close(root);
 }
 
@@ -241,8 +250,9 @@ TEST(Text, ALanguageMayChooseItsOwnOrder) {
 // names compare exactly as that collator orders them.
 TEST(Text, OptionsOfTheOrderAreHonoured) {
   const std::vector<std::string> names = {"Room 9", "Room 10", "Room 010", "a2", "a10", "a1b", "0L9", "09d",
-                                          "Abe", "abe", "ABE", "Abé", "Zoë", "zoe", "1", "A"};
-  for (const char* language : {"en-u-kn", "en@colNumeric=yes", "en-u-kf-upper", "en-u-kc", "en-u-ka-shifted"}) {
+                                          "Abe", "abe", "ABE", "Abé", "Zoë", "zoe", "1", "A", "V", "9", "$5", "€ 2"};
+  for (const char* language : {"en-u-kn", "en@colNumeric=yes", "en-u-kf-upper", "en-u-kc", "en-u-ka-shifted",
+                                "en-u-kr-latn-digit", "en-u-kr-currency-latn"}) {
     SCOPED_TRACE(language);
     ASSERT_TRUE(SetCollation(language));
     UErrorCode status = U_ZERO_ERROR;
