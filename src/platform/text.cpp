@@ -95,6 +95,7 @@ struct Collation {
   std::vector<bool> joins;  // by code point, below kTableLimit
   bool printable_ranked = false;  // every printable ASCII character has a rank
 };
+
 // Whether ICU knows `language` as a language ("de", "pt_BR", "sv"), whether
 // or not it has an order of its own.
 bool IsKnownLanguage(const std::string& language) {
@@ -180,7 +181,8 @@ void FindJoiningCharacters(const UCollator* c, const std::vector<ShortKey>& keys
       int32_t at = 0;
       UChar32 base = 0;
       U16_NEXT(d.data(), at, n, base);
-      if (at >= n || base < 0 || static_cast<char32_t>(base) >= kTableLimit) continue;  // one character, or beyond the table
+      // (one character, or a base beyond the table)
+      if (at >= n || base < 0 || static_cast<char32_t>(base) >= kTableLimit) continue;
       // (Every character of these blocks is one UTF-16 unit.)
       const char16_t unit = static_cast<char16_t>(cp);
       const ShortKey whole = cp < kTableLimit ? keys[cp] : KeyOf(c, {&unit, 1});
@@ -274,7 +276,8 @@ void BuildTables(Collation& c) {
     if (whole[i]->cp < 128) c.variant[whole[i]->cp] = static_cast<std::uint8_t>(variant);
   }
   c.table = rank > 0 && rank < 65535;
-  c.printable_ranked = std::all_of(c.rank.begin() + 0x20, c.rank.begin() + 0x7F, [](std::uint16_t r) { return r != 0; });
+  c.printable_ranked =
+      std::all_of(c.rank.begin() + 0x20, c.rank.begin() + 0x7F, [](std::uint16_t r) { return r != 0; });
 }
 
 std::unique_ptr<Collation> MakeCollation(const std::string& language) {
@@ -308,9 +311,6 @@ const Collation& CurrentCollation() {
   return *current_collation.load(std::memory_order_acquire);
 }
 
-// The next character of `s` at `i` from the table: its rank, or 0 when it
-// is not in the table (or not well-formed). Moves `i` past it, and clears
-// `ascii` for a character beyond ASCII.
 // The table's code point of the two-byte character at `i`, or 0.
 inline char32_t TwoByteChar(std::string_view s, std::size_t i) {
   const auto b = static_cast<unsigned char>(s[i]);
@@ -328,6 +328,9 @@ inline bool RankedAt(const Collation& c, std::string_view s, std::size_t i) {
   return c.rank[b < 0x80 ? b : TwoByteChar(s, i)] != 0;
 }
 
+// The next character of `s` at `i` from the table: its rank, or 0 when it
+// is not in the table (or not well-formed). Moves `i` past it, and clears
+// `ascii` for a character beyond ASCII.
 inline int NextRank(const Collation& c, std::string_view s, std::size_t& i, bool& ascii) {
   const auto b = static_cast<unsigned char>(s[i]);
   if (b < 0x80) {
@@ -344,8 +347,6 @@ inline int NextRank(const Collation& c, std::string_view s, std::size_t& i, bool
 
 constexpr int kUndecided = 2;
 
-// The order of two names decided from the tables: by primary weight, and for
-// two ASCII names of equal weights by case; kUndecided when ICU must decide.
 // Whether all eight bytes of `w` are printable ASCII (0x20 to 0x7E).
 inline bool PrintableAscii(std::uint64_t w) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
@@ -354,6 +355,8 @@ inline bool PrintableAscii(std::uint64_t w) {
   return (w & kHighs) == 0 && below_blank == 0 && ((del - kOnes) & ~del & kHighs) == 0;
 }
 
+// The order of two names decided from the tables: by primary weight, and for
+// two ASCII names of equal weights by case; kUndecided when ICU must decide.
 int CompareByTable(const Collation& c, std::string_view a, std::string_view b) {
   const std::uint16_t* rank = c.rank.data();
   std::size_t i = 0, j = 0;

@@ -37,7 +37,8 @@ void PackRecord(const RecordImage& image, unsigned char* out) {
   if constexpr (std::endian::native == std::endian::little)
     std::memcpy(out, image.len.data(), sizeof image.len);
   else
-    for (int i = 0; i < kSlotCount; ++i) put16(static_cast<std::size_t>(2 * i), static_cast<std::uint16_t>(image.len[i]));
+    for (int i = 0; i < kSlotCount; ++i)
+      put16(static_cast<std::size_t>(2 * i), static_cast<std::uint16_t>(image.len[i]));
   put16(kFlagsOffset, image.flags);
   put16(kModeOffset, static_cast<std::uint16_t>(image.mode));
 }
@@ -48,7 +49,8 @@ RecordImage UnpackRecord(const unsigned char* in) {
   if constexpr (std::endian::native == std::endian::little)
     std::memcpy(image.len.data(), in, sizeof image.len);
   else
-    for (int i = 0; i < kSlotCount; ++i) image.len[i] = static_cast<std::int16_t>(get16(static_cast<std::size_t>(2 * i)));
+    for (int i = 0; i < kSlotCount; ++i)
+      image.len[i] = static_cast<std::int16_t>(get16(static_cast<std::size_t>(2 * i)));
   image.flags = get16(kFlagsOffset);
   image.mode = static_cast<std::int16_t>(get16(kModeOffset));
   return image;
