@@ -550,13 +550,26 @@ bool EnsureUid(CardStore& store, CardRef card) {
 }
 
 bool MakeCardKey(CardStore& store, CardRef card, std::uint16_t& counter) {
-  // (stem and four digits; made by hand: this runs for every card a file brings)
-  std::string key = LowerFirst(CutChars(store.Text(card, kLastName), 4));
-  const std::string digits = std::to_string(counter);
-  if (digits.size() < 4) key.append(4 - digits.size(), '0');  // as %04d: at least four digits
-  key += digits;
+  // (stem and four digits; made by hand, in place: this runs for every card a file brings)
+  const std::string_view stem = CutChars(store.Text(card, kLastName), 4);
+  std::array<char, 48> key;  // four characters of up to four bytes, one of them perhaps a byte longer lower-cased
+  std::size_t size = 0;
+  if (!stem.empty() && static_cast<unsigned char>(stem[0]) >= 0x80) {
+    const std::string lowered = LowerFirst(stem);
+    size = std::min(lowered.size(), key.size() - 5);
+    std::memcpy(key.data(), lowered.data(), size);
+  } else {
+    size = std::min(stem.size(), key.size() - 5);
+    std::memcpy(key.data(), stem.data(), size);
+    if (size > 0 && key[0] >= 'A' && key[0] <= 'Z') key[0] = static_cast<char>(key[0] + 32);
+  }
+  // As %04d: at least four digits (a counter a file set may have five).
+  const int digits = counter > 9999 ? 5 : 4;
+  for (int d = digits - 1, n = counter; d >= 0; --d, n /= 10)
+    key[size + static_cast<std::size_t>(d)] = static_cast<char>('0' + n % 10);
+  size += static_cast<std::size_t>(digits);
   counter = static_cast<std::uint16_t>(counter + 1 > 9999 ? 0 : counter + 1);
-  return store.SetText(card, kCardKey, key);
+  return store.SetText(card, kCardKey, std::string_view(key.data(), size));
 }
 
 }  // namespace vantry
