@@ -560,7 +560,7 @@ bool MakeCardKey(CardStore& store, CardRef card, std::uint16_t& counter) {
     std::memcpy(key.data(), lowered.data(), size);
   } else {
     size = std::min(stem.size(), key.size() - 5);
-    std::memcpy(key.data(), stem.data(), size);
+    if (size > 0) std::memcpy(key.data(), stem.data(), size);  // (an empty name may have no bytes at all)
     if (size > 0 && key[0] >= 'A' && key[0] <= 'Z') key[0] = static_cast<char>(key[0] + 32);
   }
   // As %04d: at least four digits (a counter a file set may have five).
