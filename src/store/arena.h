@@ -31,8 +31,6 @@ class ArenaPlan {
   }
   // Whether a request of `size` bytes needs a new block, and that block's size.
   bool NeedsBlock(int size) const { return size > remaining_; }
-  // Takes `size` bytes of the current block, which has them (!NeedsBlock).
-  void TakeFromBlock(int size) { remaining_ -= size; }
   static int BlockSizeFor(int size);
   bool CanAddBlock() const { return blocks_ < max_blocks_; }
   int max_blocks() const { return max_blocks_; }
@@ -60,7 +58,7 @@ class StringArena {
   ArenaRef Allocate(int size) {
     // Most requests fit the current block: a few instructions, inline.
     if (size < 0 || plan_.NeedsBlock(size)) return AllocateInNewBlock(size);
-    plan_.TakeFromBlock(size);
+    plan_.Take(size);
     const ArenaRef ref = (static_cast<ArenaRef>(blocks_.size()) << 16) | static_cast<ArenaRef>(position_);
     position_ += size;
     return ref;
