@@ -60,11 +60,13 @@ for n in $rows; do
   generate "$n"
   # Books of both tools holding these people, for the exports.
   abook --convert --informat csv --infile "$work/c$n.csv" --outformat abook --outfile "$work/a$n.abook" >/dev/null
-  "$cli" vcard-import "$work/empty.vnt" "$work/c$n.vcf" --out "$work/v$n.vnt" 2>/dev/null
+  # Vantry's book carries the 16-column export layout, so that the CSV
+  # export writes every column of every card.
+  "$cli" vcard-import "$work/layout.vnt" "$work/c$n.vcf" --out "$work/v$n.vnt" 2>/dev/null
   declare -A pairs=(
     ["CSV import (layout)"]="'$cli' import '$work/layout.vnt' '$work/c$n.csv' --out '$work/o.vnt'|abook --convert --informat csv --infile '$work/c$n.csv' --outformat abook --outfile '$work/o.abook'"
     ["CSV import (import-csv)"]="'$cli' import-csv '$work/empty.vnt' '$work/c$n.csv' --out '$work/o.vnt'|abook --convert --informat csv --infile '$work/c$n.csv' --outformat abook --outfile '$work/o.abook'"
-    ["CSV export"]="'$cli' export '$work/v$n.vnt' '$work/o.csv'|abook --convert --informat abook --infile '$work/a$n.abook' --outformat csv --outfile '$work/o.csv'"
+    ["CSV export"]="'$cli' export '$work/v$n.vnt' '$work/o.csv' --encoding utf-8|abook --convert --informat abook --infile '$work/a$n.abook' --outformat csv --outfile '$work/o.csv'"
     ["vCard import"]="'$cli' vcard-import '$work/empty.vnt' '$work/c$n.vcf' --out '$work/o.vnt'|abook --convert --informat vcard --infile '$work/c$n.vcf' --outformat abook --outfile '$work/o.abook'"
     ["vCard export"]="'$cli' vcard-export '$work/v$n.vnt' '$work/o.vcf'|abook --convert --informat abook --infile '$work/a$n.abook' --outformat vcard --outfile '$work/o.vcf'"
     ["dump"]="'$cli' dump '$work/v$n.vnt'|"
