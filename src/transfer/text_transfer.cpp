@@ -1,6 +1,8 @@
 #include "transfer/text_transfer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "bookfile/book.h"
 #include "platform/ansi.h"
@@ -243,46 +245,79 @@ std::size_t NextSpecial(std::string_view text, std::size_t from, bool note, bool
   return std::string_view::npos;
 }
 
-// Writes the export's rows (UTF-8) into `rows`, handing them to `flush`
-// whenever they pass `chunk` bytes (and at the end), always after a whole row.
+// Copies `text` to `out` as a field is written: a note's line breaks
+// become "\\r"; in quotes, an embedded quote is doubled, as spreadsheets
+// read it. At most twice the text's bytes.
+char* PutField(char* out, std::string_view text, bool note, bool quoted) {
+  std::size_t done = 0;
+  for (std::size_t i = NextSpecial(text, 0, note, quoted); i < text.size(); i = NextSpecial(text, i + 1, note, quoted)) {
+    const bool crlf = text[i] == '\r';
+    if (crlf && (i + 1 >= text.size() || text[i + 1] != '\n')) continue;  // a lone CR stays
+    std::memcpy(out, text.data() + done, i - done);
+    out += i - done;
+    *out++ = crlf ? '\\' : '"';
+    *out++ = crlf ? 'r' : '"';
+    if (crlf) ++i;
+    done = i + 1;
+  }
+  if (done < text.size()) {
+    std::memcpy(out, text.data() + done, text.size() - done);
+    out += text.size() - done;
+  }
+  return out;
+}
+
+// Writes the export's rows (UTF-8) and hands them to `flush` in chunks of
+// about `chunk` bytes, always whole rows. Each field is written straight
+// into the buffer, which first gets room for the longest it can be.
 template <class Flush>
-void WriteExportRows(Book& book, std::string& rows, std::size_t chunk, Flush flush) {
+void WriteExportRows(Book& book, std::size_t chunk, Flush flush) {
   ColumnConfig& config = book.settings.export_config;
   BuildSlotMap(config);
   int last = kColumnCount - 1;
   while (last >= 0 && config.slot_map[static_cast<std::size_t>(last)] == -1) --last;
   const std::string separator = FixedValue(config.separator);
+  const bool quoted = config.quoted;
   const CardStore& store = book.store;
+  std::vector<char> buffer(chunk + 4096);
+  std::size_t used = 0;
   for (CardRef c : store.List()) {
     if (!IsVisible(store.Card(c))) continue;
+    std::size_t at = used;
     for (int col = 0; col <= last; ++col) {
       const int slot = config.slot_map[static_cast<std::size_t>(col)];
       const std::string_view text = slot >= 0 ? store.Text(c, slot) : std::string_view();
-      // A note's line breaks are written "\r"; in quotes, an embedded quote
-      // is doubled, as spreadsheets read it.
+      // Room for the field doubled, its quotes and comma or separator, and
+      // the row's end.
+      const std::size_t room = 2 * text.size() + 3 + separator.size() + 1;
+      if (at + room > buffer.size()) buffer.resize(std::max(2 * buffer.size(), at + room));
+      char* out = buffer.data() + at;
       const bool note = slot == kNote;
-      if (config.quoted) {
-        if (col > 0) rows += ',';
-        rows += '"';
+      if (quoted) {
+        if (col > 0) *out++ = ',';
+        *out++ = '"';
+        out = PutField(out, text, note, true);
+        *out++ = '"';
+      } else {
+        if (note) {
+          out = PutField(out, text, true, false);
+        } else if (!text.empty()) {
+          std::memcpy(out, text.data(), text.size());
+          out += text.size();
+        }
+        if (separator.size() == 1) *out++ = separator[0];
+        else out = std::copy(separator.begin(), separator.end(), out);
       }
-      const bool quoted = config.quoted;
-      std::size_t done = 0;
-      for (std::size_t i = NextSpecial(text, 0, note, quoted); i < text.size(); i = NextSpecial(text, i + 1, note, quoted)) {
-        const bool crlf = text[i] == '\r';
-        if (crlf && (i + 1 >= text.size() || text[i + 1] != '\n')) continue;  // a lone CR stays
-        rows.append(text.substr(done, i - done));
-        rows += crlf ? "\\r" : "\"\"";
-        if (crlf) ++i;
-        done = i + 1;
-      }
-      rows.append(text.substr(std::min(done, text.size())));
-      if (config.quoted) rows += '"';
-      else rows += separator;
+      at = static_cast<std::size_t>(out - buffer.data());
     }
-    rows += '\n';
-    if (rows.size() >= chunk) flush(rows);
+    buffer[at++] = '\n';  // the room of the last field, or the chunk's slack
+    used = at;
+    if (used >= chunk) {
+      flush(std::string_view(buffer.data(), used));
+      used = 0;
+    }
   }
-  flush(rows);
+  flush(std::string_view(buffer.data(), used));
 }
 
 // The export in `encoding` into `sink`, a chunk of rows at a time: it is
@@ -290,9 +325,8 @@ void WriteExportRows(Book& book, std::string& rows, std::size_t chunk, Flush flu
 void WriteExport(Book& book, TextEncoding encoding, ByteSink& sink, std::size_t* replaced) {
   if (replaced) *replaced = 0;
   constexpr std::size_t kChunk = 64 * 1024;
-  std::string rows;
-  rows.reserve(kChunk + 4096);
-  WriteExportRows(book, rows, kChunk, [&](std::string& chunk) {
+  WriteExportRows(book, kChunk, [&](std::string_view chunk) {
+    if (chunk.empty()) return;
     if (encoding == TextEncoding::kUtf8) {
       sink.Write(chunk);
     } else {
@@ -300,7 +334,6 @@ void WriteExport(Book& book, TextEncoding encoding, ByteSink& sink, std::size_t*
       sink.Write(Utf8ToCp1252(chunk, '?', &count));
       if (replaced) *replaced += count;
     }
-    chunk.clear();
   });
 }
 
