@@ -310,7 +310,7 @@ namespace {
 // keeping the first failure, and hashes it on the way.
 class FileSink : public ByteSink {
  public:
-  FileSink(int fd, ContentHash* hash) : fd_(fd), hash_(hash) {}
+  FileSink(int fd, ContentHash* hash) : fd_(fd), hash_(hash) { buffer_.reserve(kBuffer); }
   void Write(std::string_view bytes) override {
     if (hash_) hash_->Add(bytes);
     if (buffer_.size() + bytes.size() > kBuffer) Flush();
@@ -329,7 +329,8 @@ class FileSink : public ByteSink {
   }
 
  private:
-  static constexpr std::size_t kBuffer = 1 << 20;
+  // Reserved whole: grown by doubling, it would reach twice this.
+  static constexpr std::size_t kBuffer = 256 << 10;
   void Flush() {
     Put(buffer_);
     buffer_.clear();
