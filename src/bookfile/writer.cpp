@@ -94,11 +94,6 @@ void WriteCard(std::string& out, const CardStore& store, CardRef card, std::uint
   PackRecord(image, reinterpret_cast<unsigned char*>(out.data() + record));
 }
 
-// How far ahead of the card being written its successors' memory is
-// fetched: a record and the texts that usually follow it.
-constexpr std::size_t kAhead = 8;
-constexpr int kAheadBytes = 512;
-
 // The image in one encoding, into `sink` a card at a time. With
 // `stop_at_loss`, writing stops at the first character Windows-1252 lacks
 // (what was written is then of no use).
@@ -124,13 +119,7 @@ void Serialize(Book& book, bool legacy, bool stop_at_loss, bool& fits, std::size
   for (std::size_t i = 0; i < order.size(); ++i) {
     const std::uint32_t k = order[i];
     if (stop_at_loss && encode.replaced()) break;
-    // The file's order leaps through the book, and a card's record and its
-    // texts are rarely in the cache: ask for a card a few steps ahead
-    // while this one is written.
-    if (i + kAhead < order.size()) {
-      const char* ahead = reinterpret_cast<const char*>(&store.Card(index[order[i + kAhead]]));
-      for (int line = 0; line < kAheadBytes; line += 64) __builtin_prefetch(ahead + line);
-    }
+    if (i + CardStore::kPrefetchAhead < order.size()) store.Prefetch(index[order[i + CardStore::kPrefetchAhead]]);
     if (!Saved(store.Card(index[k]))) continue;
     // One card's image at a time: its record comes before its texts but is
     // filled in after them.

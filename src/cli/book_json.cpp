@@ -269,7 +269,10 @@ void WriteBookJson(Book& book, std::string_view tag, std::ostream& out) {
   }
   out << "[";
   std::string text;
-  for (CardRef c : store.List()) {
+  const std::vector<CardRef>& list = store.List();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i + CardStore::kPrefetchAhead < list.size()) store.Prefetch(list[i + CardStore::kPrefetchAhead]);
+    const CardRef c = list[i];
     text.clear();
     text += c == store.First() ? "\n    " : ",\n    ";
     AppendCardJson(text, store, c);

@@ -59,6 +59,15 @@ class CardStore {
   const CardRecord& Card(CardRef ref) const {
     return *reinterpret_cast<const CardRecord*>(arena_.Resolve(ref));
   }
+  // Asks the cache for a card's record and for the texts that follow a
+  // record read from a file. A walk in list (or file) order leaps through
+  // memory, which the processor cannot foresee: such walks ask for the card
+  // kPrefetchAhead places on.
+  void Prefetch(CardRef card) const {
+    const char* at = reinterpret_cast<const char*>(&Card(card));
+    for (int line = 0; line < 512; line += 64) __builtin_prefetch(at + line);
+  }
+  static constexpr std::size_t kPrefetchAhead = 8;
 
   // A zero-filled record (no links, flag word 0, every slot empty) that is not
   // yet in the book; kNoCard when the arena is exhausted.

@@ -281,7 +281,10 @@ void WriteExportRows(Book& book, std::size_t chunk, Flush flush) {
   const CardStore& store = book.store;
   std::vector<char> buffer(chunk + 4096);
   std::size_t used = 0;
-  for (CardRef c : store.List()) {
+  const std::vector<CardRef>& list = store.List();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i + CardStore::kPrefetchAhead < list.size()) store.Prefetch(list[i + CardStore::kPrefetchAhead]);
+    const CardRef c = list[i];
     if (!IsVisible(store.Card(c))) continue;
     std::size_t at = used;
     for (int col = 0; col <= last; ++col) {

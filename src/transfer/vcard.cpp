@@ -760,7 +760,10 @@ void ExportVCards(const Book& book, ByteSink& sink, int* count) {
   VCardWriter w(out);
   std::string note, joined;  // (reused from card to card)
   int cards = 0;
-  for (CardRef c : store.List()) {
+  const std::vector<CardRef>& list = store.List();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i + CardStore::kPrefetchAhead < list.size()) store.Prefetch(list[i + CardStore::kPrefetchAhead]);
+    const CardRef c = list[i];
     if (!IsVisible(store.Card(c))) continue;
     ++cards;
     std::array<std::string_view, kSlotCount> texts;
