@@ -90,38 +90,41 @@ CardRead ReadCard(ByteReader& r, CardStore& store, const CardLayout& layout, Car
   const CardRef card = store.NewCard();
   if (card == kNoCard) return CardRead::kOutOfMemory;
   const RecordImage fields = UnpackRecord(image);
+  // The record stays where it is while its texts are allocated (blocks
+  // never move): it is resolved once.
   CardRecord& rec = store.Card(card);
-  for (int j = 0; j < kSlotCount; ++j)
-    rec.len[j] = j < layout.slot_count && fields.len[j] > 0 ? fields.len[j] : 0;
+  std::int16_t lens[kSlotCount];
+  for (int j = 0; j < kSlotCount; ++j) lens[j] = j < layout.slot_count && fields.len[j] > 0 ? fields.len[j] : 0;
   rec.flags = 0;
   rec.mode = static_cast<std::int16_t>(image[layout.mode_offset] | (image[layout.mode_offset + 1] << 8));
   if (layout.force_usa) rec.mode = 1;
 
+  StringArena& arena = store.arena();
   for (int j = 0; j < layout.slot_count; ++j) {
-    const int len = store.Card(card).len[j];
-    if (len <= 0) continue;
+    if (lens[j] <= 0) continue;
     std::string_view bytes;
-    if (!r.Take(static_cast<std::size_t>(len), bytes)) return CardRead::kTruncated;
+    if (!r.Take(static_cast<std::size_t>(lens[j]), bytes)) return CardRead::kTruncated;  // (the card is dropped)
     // Windows-1252 becomes UTF-8 straight in the arena, which gets exactly
     // the bytes the text needs.
     const bool convert = layout.legacy && !IsAscii(bytes);
     std::size_t size = convert ? Cp1252Utf8Length(bytes) : bytes.size();
     std::string whole;
-    if (size > CardStore::kMaxText) {
+    if (size > CardStore::kMaxText) [[unlikely]] {
       whole = Cp1252ToUtf8(bytes);
       bytes = CutBytes(whole, CardStore::kMaxText);
       size = bytes.size();
       cut = true;
     }
-    const ArenaRef text = store.arena().Allocate(static_cast<int>(size) + 1);
+    const ArenaRef text = arena.Allocate(static_cast<int>(size) + 1);
     if (text == kNoRef) return CardRead::kOutOfMemory;
-    char* dst = store.arena().Resolve(text);
+    char* dst = arena.Resolve(text);
     if (convert && whole.empty()) Cp1252ToUtf8(bytes, dst);
     else std::memcpy(dst, bytes.data(), size);
     dst[size] = '\0';
-    store.Card(card).text[j] = text;
-    store.Card(card).len[j] = static_cast<std::int16_t>(size);
+    rec.text[j] = text;
+    lens[j] = static_cast<std::int16_t>(size);
   }
+  std::memcpy(&rec.len, lens, sizeof lens);
   out = card;
   return CardRead::kCard;
 }
