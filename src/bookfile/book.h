@@ -37,7 +37,10 @@ struct LoadResult {
 // Opens (append = false), appends (append = true) or merges (append and merge)
 // the book file at `path`. Opening releases the open book first and takes the
 // file's settings; appending and merging keep the open book's settings.
-LoadResult LoadBook(Book& book, const std::string& path, bool append, bool merge);
+// An opened book keeps a stamp of its file (size and hash) that a save
+// checks against; `stamp` = false leaves it unknown, for a reader that
+// never saves the book and need not hash the whole file.
+LoadResult LoadBook(Book& book, const std::string& path, bool append, bool merge, bool stamp = true);
 // The same from bytes in memory.
 LoadResult LoadBookFromBytes(Book& book, std::string_view bytes, bool append, bool merge);
 

@@ -138,7 +138,7 @@ LoadResult Load(Book& book, ByteReader& r, bool append, bool merge);
 
 }  // namespace
 
-LoadResult LoadBook(Book& book, const std::string& path, bool append, bool merge) {
+LoadResult LoadBook(Book& book, const std::string& path, bool append, bool merge, bool stamp_wanted) {
   // The file is read a piece at a time as the cards are made: a large book
   // is never whole in memory besides its cards. Its hash is taken on the way.
   FileStamp stamp;
@@ -150,15 +150,16 @@ LoadResult LoadBook(Book& book, const std::string& path, bool append, bool merge
     result.status = LoadStatus::kCannotOpen;
     return result;
   }
+  const bool hashed = stamp_wanted && !append;
   ByteReader r([&](char* buffer, std::size_t size) {
     const long got = file->Read(buffer, size);
-    if (got > 0) hash.Add(std::string_view(buffer, static_cast<std::size_t>(got)));
+    if (got > 0 && hashed) hash.Add(std::string_view(buffer, static_cast<std::size_t>(got)));
     return got;
   });
   LoadResult result = Load(book, r, append, merge);
   if (!append && result.status != LoadStatus::kNotRecognized) {
     // What the loader left unread (after a damaged card) counts for the stamp too.
-    if (!file->HashRest(hash) || r.error() != 0) {
+    if (!hashed || !file->HashRest(hash) || r.error() != 0) {
       stamp = {};  // unknown: a save must ask
     } else {
       stamp.size = hash.size();

@@ -254,7 +254,8 @@ class CliBook {
     path_ = path;
     inputs_.push_back({path, true});
     if (lock && !Lock(path, book_lock_)) return false;
-    const LoadResult r = LoadBook(book(), path, false, false);
+    // A book read only (no lock) is never saved: no stamp to check against.
+    const LoadResult r = LoadBook(book(), path, false, false, lock);
     tag_ = r.tag;
     if (!Loaded(r, path)) return false;
     if (!r.Complete()) {
