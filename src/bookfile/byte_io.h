@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vantry {
 
@@ -66,19 +66,28 @@ class ByteReader {
     if (n <= data_.size() - pos_) return true;
     if (!source_ || ended_) return false;
     // The unread rest (shorter than `n`) moves to the front; the buffer
-    // grows only for a request larger than any before.
+    // grows only for a request larger than any before. It is not zeroed:
+    // only what the source puts there is read, and a small file touches
+    // few of its pages.
     const std::size_t rest = data_.size() - pos_;
-    if (rest > 0) std::memmove(buffer_.data(), data_.data() + pos_, rest);
+    if (capacity_ < std::max(kChunk, n)) {
+      const std::size_t size = std::max(kChunk, n);
+      std::unique_ptr<char[]> bigger(new char[size]);
+      if (rest > 0) std::memcpy(bigger.get(), data_.data() + pos_, rest);
+      buffer_ = std::move(bigger);
+      capacity_ = size;
+    } else if (rest > 0) {
+      std::memmove(buffer_.get(), data_.data() + pos_, rest);
+    }
     pos_ = 0;
-    if (buffer_.size() < std::max(kChunk, n)) buffer_.resize(std::max(kChunk, n));
     std::size_t end = rest;
     while (end < n && !ended_) {
-      const long got = source_(buffer_.data() + end, buffer_.size() - end);
+      const long got = source_(buffer_.get() + end, capacity_ - end);
       if (got < 0) error_ = errno;
       if (got <= 0) ended_ = true;
       else end += static_cast<std::size_t>(got);
     }
-    data_ = std::string_view(buffer_.data(), end);
+    data_ = std::string_view(buffer_.get(), end);
     return n <= data_.size();
   }
   bool Exhaust() {
@@ -94,7 +103,8 @@ class ByteReader {
   std::string_view data_;
   std::size_t pos_ = 0;
   Source source_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   bool ended_ = false;
   int error_ = 0;
 };
