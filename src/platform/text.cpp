@@ -545,14 +545,31 @@ std::optional<std::string> ConvertToUtf8(std::string_view bytes, std::string_vie
   return out;
 }
 
-std::optional<std::string> Utf16FileToUtf8(std::string_view bytes) {
+namespace {
+
+// The UTF-16 a file's first four bytes show (a byte-order mark, of
+// `mark` bytes, or ASCII with zero bytes between); nullptr when none.
+const char* Utf16Charset(std::string_view bytes, std::size_t& mark) {
   const auto at = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
-  const char* charset = nullptr;
-  if (at(0) == 0xFF && at(1) == 0xFE) charset = "UTF-16LE", bytes.remove_prefix(2);
-  else if (at(0) == 0xFE && at(1) == 0xFF) charset = "UTF-16BE", bytes.remove_prefix(2);
-  else if (at(0) > 0 && at(0) < 0x80 && at(1) == 0 && at(2) > 0 && at(2) < 0x80 && at(3) == 0) charset = "UTF-16LE";
-  else if (at(0) == 0 && at(1) > 0 && at(1) < 0x80 && at(2) == 0 && at(3) > 0 && at(3) < 0x80) charset = "UTF-16BE";
+  mark = at(0) + at(1) == 0xFF + 0xFE && (at(0) == 0xFF || at(0) == 0xFE) ? 2 : 0;
+  if (mark) return at(0) == 0xFF ? "UTF-16LE" : "UTF-16BE";
+  if (at(0) > 0 && at(0) < 0x80 && at(1) == 0 && at(2) > 0 && at(2) < 0x80 && at(3) == 0) return "UTF-16LE";
+  if (at(0) == 0 && at(1) > 0 && at(1) < 0x80 && at(2) == 0 && at(3) > 0 && at(3) < 0x80) return "UTF-16BE";
+  return nullptr;
+}
+
+}  // namespace
+
+bool LooksLikeUtf16(std::string_view start) {
+  std::size_t mark;
+  return Utf16Charset(start, mark) != nullptr;
+}
+
+std::optional<std::string> Utf16FileToUtf8(std::string_view bytes) {
+  std::size_t mark;
+  const char* charset = Utf16Charset(bytes, mark);
   if (!charset) return std::nullopt;
+  bytes.remove_prefix(mark);
   if (bytes.size() % 2) bytes.remove_suffix(1);
   return ConvertToUtf8(bytes, charset).value_or(std::string());
 }

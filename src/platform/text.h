@@ -39,6 +39,9 @@ std::optional<std::string> ConvertToUtf8(std::string_view bytes, std::string_vie
 // at its end dropped; empty when it cannot be decoded); nothing for a file
 // that is not UTF-16.
 std::optional<std::string> Utf16FileToUtf8(std::string_view bytes);
+// Whether a file that begins with `start` (four bytes tell) is one
+// Utf16FileToUtf8 reads as UTF-16.
+bool LooksLikeUtf16(std::string_view start);
 
 // Unicode case mapping, independent of the machine's locale.
 std::string ToUpper(std::string_view text);

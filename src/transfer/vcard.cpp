@@ -479,11 +479,17 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
 
 }  // namespace
 
-VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const std::function<void(CardRef)>& added) {
+// The input of an import a window at a time: `next(keep_from)` hands out
+// the next window (empty at the end), and may let go of the windows
+// numbered (from 0) before `keep_from`. Every window but the last ends just
+// after a line feed, so that no line and no line end is cut in two.
+using Windows = std::function<std::string_view(std::size_t keep_from)>;
+
+// Reads the vCards of the windows into the book; `converted`: the input was
+// UTF-16, made UTF-8 (its CHARSET parameters no longer hold).
+VCardResult ReadVCards(Book& book, const Windows& next, bool converted, bool merge,
+                       const std::function<void(CardRef)>& added) {
   VCardResult result;
-  const std::optional<std::string> converted = Utf16FileToUtf8(input);
-  if (converted) input = *converted;
-  if (input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
 
   // Physical lines, unfolded, with quoted-printable soft breaks joined. A
   // line ends at LF, CR LF, a lone CR, or CR CR LF as one phone writes it.
@@ -492,7 +498,7 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
   // `scratch`; both are reused from card to card.
   std::vector<Property> card;
   Scratch scratch;
-  CardText text(converted.has_value(), scratch);
+  CardText text(converted, scratch);
   CardDraft d;
   // The UIDs of the book's cards, gathered when the first card with a UID
   // comes: two cards never share one, so a taken UID gives way to a new one.
@@ -550,6 +556,9 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
   // One unfolded line; `mark`: the scratch as it was before the line, to
   // give back what a line that is not kept took of it.
   int agent_depth = 0;  // inside a vCard given as a card's AGENT
+  // The windows that the card being read and the line being unfolded began
+  // in: windows before both are no longer looked at.
+  std::size_t card_window = 0, line_window = 0, window = 0;
   auto handle = [&](std::string_view line, std::size_t mark) {
     if (line.empty() || stop) return scratch.Rewind(mark);
     auto p = ParseLine(line, scratch);
@@ -566,6 +575,7 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
         end_card();
       }
       in_card = any = true;
+      card_window = line_window;
       return scratch.Rewind(card.empty() ? 0 : mark);
     }
     if (agent_depth > 0) {  // the agent's own lines: its name stands for the AGENT line
@@ -607,32 +617,37 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
     joined->append(more);
     current = *joined;
   };
-  std::size_t pos = 0;
-  while (pos < input.size() && !stop) {
-    const std::size_t end = LineEnd(input, pos);
-    const std::string_view line = input.substr(pos, end - pos);
-    pos = end;
-    while (pos < input.size() && input[pos] == '\r') ++pos;
-    if (pos < input.size() && input[pos] == '\n') ++pos;
-    // (a stray "=" before END:VCARD does not swallow the card's end)
-    const bool soft_break = started && quoted_printable && !current.empty() && current.back() == '=' &&
-                            !EqualsUpper(line, "END:VCARD");
-    if (soft_break) {
-      if (joined) joined->pop_back();
-      current.remove_suffix(1);
-    }
-    if (started && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-      append(line.substr(1));
-    } else if (soft_break) {
-      append(line);
-    } else {
-      if (started) handle(current, mark);
-      mark = scratch.Mark();
-      current = line;
-      joined = nullptr;
-      started = true;
-      const std::size_t colon = line.find(':');
-      quoted_printable = ContainsUpper(line.substr(0, colon), "QUOTED-PRINTABLE");
+  for (std::string_view input = next(0); !input.empty() && !stop;
+       input = next(std::min(in_card ? card_window : window, started && !joined ? line_window : window)), ++window) {
+    if (window == 0 && input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
+    std::size_t pos = 0;
+    while (pos < input.size() && !stop) {
+      const std::size_t end = LineEnd(input, pos);
+      const std::string_view line = input.substr(pos, end - pos);
+      pos = end;
+      while (pos < input.size() && input[pos] == '\r') ++pos;
+      if (pos < input.size() && input[pos] == '\n') ++pos;
+      // (a stray "=" before END:VCARD does not swallow the card's end)
+      const bool soft_break = started && quoted_printable && !current.empty() && current.back() == '=' &&
+                              !EqualsUpper(line, "END:VCARD");
+      if (soft_break) {
+        if (joined) joined->pop_back();
+        current.remove_suffix(1);
+      }
+      if (started && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+        append(line.substr(1));
+      } else if (soft_break) {
+        append(line);
+      } else {
+        if (started) handle(current, mark);
+        mark = scratch.Mark();
+        current = line;
+        line_window = window;
+        joined = nullptr;
+        started = true;
+        const std::size_t colon = line.find(':');
+        quoted_printable = ContainsUpper(line.substr(0, colon), "QUOTED-PRINTABLE");
+      }
     }
   }
   if (started) handle(current, mark);
@@ -647,15 +662,91 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
 }
 
 
-VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge, const std::function<void(CardRef)>& added) {
+VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const std::function<void(CardRef)>& added) {
+  const std::optional<std::string> converted = Utf16FileToUtf8(input);
+  if (converted) input = *converted;
+  bool given = false;
+  return ReadVCards(
+      book,
+      [&](std::size_t) {
+        if (given) return std::string_view();
+        given = true;
+        return input;
+      },
+      converted.has_value(), merge, added);
+}
+
+VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge, const std::function<void(CardRef)>& added,
+                            std::size_t window) {
+  VCardResult r;
   std::string error;
-  const auto bytes = ReadWholeFile(path, &error);
-  if (!bytes) {
-    VCardResult r;
+  std::optional<ReadingFile> file = ReadingFile::Open(path, nullptr, &error);
+  if (!file) {
     r.error = "The file could not be read: " + error;
     return r;
   }
-  return ImportVCards(book, *bytes, merge, added);
+  // Only the windows that the card being read reaches into are held.
+  window = std::max<std::size_t>(window, 1);
+  struct Window {
+    std::size_t number;
+    std::string bytes;
+  };
+  std::deque<Window> held;  // (a deque: the windows before a new one stay put)
+  std::string rest;         // read after the last line feed of the last window
+  std::size_t number = 0;
+  bool ended = false;
+  auto next = [&](std::size_t keep_from) {
+    while (!held.empty() && held.front().number < keep_from) held.pop_front();
+    std::string bytes = std::move(rest);
+    rest.clear();
+    while (!ended) {
+      const std::size_t old = bytes.size();
+      bytes.resize(old + window);
+      const long got = file->Read(bytes.data() + old, window);
+      if (got < 0) error = path + ": " + std::strerror(errno);
+      bytes.resize(old + static_cast<std::size_t>(std::max(got, 0L)));
+      if (got <= 0) {
+        ended = true;
+        break;
+      }
+      // (only the new bytes are looked through: a line longer than many
+      // windows is not searched again and again)
+      const std::size_t lf = std::string_view(bytes).substr(old).rfind('\n');
+      // The first window holds at least the four bytes that tell UTF-16.
+      if (lf != std::string_view::npos && (number > 0 || bytes.size() >= 4)) {
+        rest.assign(bytes, old + lf + 1);
+        bytes.resize(old + lf + 1);
+        break;
+      }
+    }
+    held.push_back({number++, std::move(bytes)});
+    return std::string_view(held.back().bytes);
+  };
+  // A file in UTF-16 is read whole and made UTF-8 first.
+  const std::string_view first = next(0);
+  if (LooksLikeUtf16(first)) {
+    std::string whole(first);
+    while (!ended) whole.append(next(number));
+    if (!error.empty()) {
+      r.error = "The file could not be read: " + error;
+      return r;
+    }
+    return ImportVCards(book, whole, merge, added);
+  }
+  bool first_given = false;
+  r = ReadVCards(
+      book,
+      [&](std::size_t keep_from) {
+        if (first_given) return next(keep_from);
+        first_given = true;
+        return first;
+      },
+      false, merge, added);
+  if (!error.empty())
+    r.error = r.cards == 0 && r.skipped == 0
+                  ? "The file could not be read: " + error
+                  : "The file could not be read to its end (" + error + "); the vCards before it were read.";
+  return r;
 }
 
 // ---- writing ----

@@ -28,8 +28,10 @@ struct VCardResult {
 // merged into another leaves it its own UID.
 VCardResult ImportVCards(Book& book, std::string_view text, bool merge,
                          const std::function<void(CardRef)>& added = {});
+// The same from a file, read a window of `window` bytes at a time (more
+// for a longer line): a large file is never whole in memory.
 VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge,
-                            const std::function<void(CardRef)>& added = {});
+                            const std::function<void(CardRef)>& added = {}, std::size_t window = 1 << 20);
 
 // The visible cards as vCard 3.0 (UTF-8, CRLF, folded at 75 octets), with
 // their UIDs when they have one.

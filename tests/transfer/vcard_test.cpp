@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace vantry {
 namespace {
@@ -167,6 +169,69 @@ TEST_F(VCardTest, BadInputKeepsEarlierCards) {
   r = ImportVCards(book, "BEGIN:VCARD\nTEL:1\nEND:VCARD\n", false);
   EXPECT_EQ(r.skipped, 1);
   EXPECT_EQ(book.store.CountAll(), 2);
+}
+
+// A file is read a window at a time. However small the windows, and
+// wherever they end (inside a folded line, a quoted-printable soft break,
+// a CR CR LF, an agent's card, a card longer than a window), the cards are
+// those of the whole text; so is a file in UTF-16.
+TEST_F(VCardTest, AFileReadInWindowsGivesTheCardsOfTheWholeText) {
+  const std::string text =
+      "\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen\r\n"
+      "NOTE;ENCODING=QUOTED-PRINTABLE:Line one=0D=0A=\r\nLine two=\r\n=0D=0Athree\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\nVERSION:3.0\nN:Smith;John;;;\nitem1.EMAIL:john@acme.example\nitem1.X-ABLabel:_$!<Other>!$_\n"
+      "NOTE:a note folded\n  over\n\tthree lines\nEND:VCARD\n"
+      "BEGIN:VCARD\rVERSION:3.0\rN:Carriage;Returns\r\rTEL;TYPE=CELL:555\r\r\nEND:VCARD\r\r\n"
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Boss;Bea\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\n"
+      "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;Anna\r\nEND:VCARD\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\nN:Long;Note\nNOTE:" + std::string(300, 'x') + "\n " + std::string(200, 'y') + "\nEND:VCARD\n"
+      "BEGIN:VCARD\nN:Unfinished;Card\nBEGIN:VCARD\nN:Last;Card\nEND:VCARD";  // no line end at the end
+  auto cards = [](Book& b) {
+    std::vector<std::map<std::string, std::string>> out;
+    for (CardRef c = b.store.First(); c != kNoCard; c = b.store.Next(c)) {
+      std::map<std::string, std::string> fields;
+      for (int slot = 0; slot < kLabelledSlots; ++slot)
+        if (slot != kCardKey) fields[std::string(SlotLabel(slot))] = b.store.Text(c, slot);
+      out.push_back(fields);
+    }
+    return out;
+  };
+  const VCardResult whole = ImportVCards(book, text, false);
+  ASSERT_EQ(whole.cards, 6);
+  ASSERT_NE(whole.error.find("no END:VCARD"), std::string::npos);
+  const auto expected = cards(book);
+
+  const std::string path = ::testing::TempDir() + "vantry_windows.vcf";
+  auto write = [&](const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  write(text);
+  for (std::size_t window = 1; window <= text.size() + 1; window += window < 80 ? 1 : 97) {
+    ScriptedHost h;
+    Book b(h);
+    const VCardResult r = ImportVCardFile(b, path, false, {}, window);
+    EXPECT_EQ(r.cards, whole.cards) << window;
+    EXPECT_EQ(r.error, whole.error) << window;
+    EXPECT_EQ(cards(b), expected) << window;
+  }
+
+  // UTF-16 with a byte-order mark, and without one after a first line of
+  // one character (a window may end after its line feed).
+  for (const std::string start : {"\xFF\xFE", "\n\0"}) {
+    std::string utf16(start.data(), 2);
+    for (const char c : std::string("BEGIN:VCARD\r\nN:Wide;Card\r\nEND:VCARD\r\n")) utf16 += std::string{c, '\0'};
+    write(utf16);
+    for (const std::size_t window : {1, 2, 3, 1 << 20}) {
+      ScriptedHost h;
+      Book b(h);
+      EXPECT_EQ(ImportVCardFile(b, path, false, {}, window).cards, 1) << window;
+      EXPECT_EQ(b.store.Text(b.store.First(), kFirstName), "Card") << window;
+    }
+  }
+  std::remove(path.c_str());
 }
 
 // Whom a card names when N is missing or partial, and bytes a 2.1 card sent
