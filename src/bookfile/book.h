@@ -77,8 +77,10 @@ bool ChangedOnDisk(const Book& book, const std::string& path);
 // `why` tells the caller what failed (kReadOnly lets it offer another name).
 // A book the loader could not read back whole is not written.
 // `format` kLegacy writes "?" for what Windows-1252 lacks; callers that offer
-// it count the loss first with SerializeBook.
+// it count the loss first with SerializeBook. The saved book keeps a stamp
+// of its file for the next save; `stamp` = false leaves it unknown, for a
+// caller that never saves the book again and need not hash what it wrote.
 bool SaveBook(Book& book, const std::string& path, WriteFailure* why = nullptr,
-              BookFormat format = BookFormat::kAuto);
+              BookFormat format = BookFormat::kAuto, bool stamp = true);
 
 }  // namespace vantry

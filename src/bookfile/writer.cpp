@@ -188,7 +188,7 @@ bool ChangedOnDisk(const Book& book, const std::string& path) {
   return !book.file.empty() && SameFile(book.file, path) && ChangedSince(book.file, book.stamp);
 }
 
-bool SaveBook(Book& book, const std::string& path, WriteFailure* why, BookFormat format) {
+bool SaveBook(Book& book, const std::string& path, WriteFailure* why, BookFormat format, bool stamp) {
   WaitCursor wait(book.host);
   // The image goes to the file as it is made: a large book is never whole
   // in memory a second time.
@@ -201,7 +201,7 @@ bool SaveBook(Book& book, const std::string& path, WriteFailure* why, BookFormat
         loadable = WriteBook(book, format, file, nullptr, &tag);
         return loadable;
       },
-      {}, &hash);
+      {}, stamp ? &hash : nullptr);
   if (!loadable) {
     if (why) *why = WriteFailure::kIo;
     book.host.MessageBox(
@@ -222,7 +222,7 @@ bool SaveBook(Book& book, const std::string& path, WriteFailure* why, BookFormat
                          "Vantry", MbIcon::Information, MbButtons::Ok);
   book.file = path;
   book.tag = tag;
-  book.stamp = StampOf(path, hash);
+  book.stamp = stamp ? StampOf(path, hash) : FileStamp{};
   book.complete = true;
   ResetFlagsSelection(book.store, book.flags_selection);
   return true;

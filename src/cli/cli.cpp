@@ -298,8 +298,9 @@ class CliBook {
     return true;
   }
 
-  // Writes the book to `target` once every check passed.
-  bool Save(const std::string& target, BookFormat format = BookFormat::kAuto) {
+  // Writes the book to `target` once every check passed. `again` when the
+  // command may save the book once more (which checks this save's stamp).
+  bool Save(const std::string& target, BookFormat format = BookFormat::kAuto, bool again = false) {
     if (!CheckOutput(target, true)) return false;
     const bool own_file = !path_.empty() && SameFile(target, path_);
     if (own_file && partial_) {
@@ -316,7 +317,7 @@ class CliBook {
       return false;
     }
     if (!ReportCuts()) return false;
-    return SaveBook(book(), target, nullptr, format);
+    return SaveBook(book(), target, nullptr, format, again);
   }
 
   // Reports the texts that had to be cut; false when that stops the write.
@@ -1169,7 +1170,7 @@ int SyncCommand(std::vector<std::string> args, Io& io) {
     sync::SyncOptions options;
     options.dry_run = request.dry_run;
     // The book is written before the state that describes it (its own messages say why not).
-    options.save_book = [&](std::string&) { return cli.Save(change.out); };
+    options.save_book = [&](std::string&) { return cli.Save(change.out, BookFormat::kAuto, true); };
     const sync::SyncSummary summary = sync::Sync(cli.session(), *server, state, options);
     if (request.json) {
       nlohmann::ordered_json j = summary.Json();
