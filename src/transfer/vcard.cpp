@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -353,9 +354,16 @@ std::string_view PhoneNumber(const Property& p, CardText& text) {
   return number;
 }
 
-void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
+// Whether a property's name is `literal`, inlined: in a long chain of
+// them the standard comparison is compiled as a call each.
+[[gnu::always_inline]] inline bool Is(std::string_view name, std::string_view literal) {
+  return name.size() == literal.size() && std::memcmp(name.data(), literal.data(), literal.size()) == 0;
+}
+
+// (Kept out of line: the reader's loop is large enough.)
+[[gnu::noinline]] void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
   const std::string_view n = p.name;  // (compared with many names: lengths first)
-  if (n == "TEL" && !p.label.empty()) {
+  if (Is(n, "TEL") && !p.label.empty()) {
     // A label says more than a bare TEL: a fax, or a phone of its own kind
     // ("Boat"), kept with its label. A TEL whose TYPE says its kind keeps it.
     const bool typed = p.Type("FAX") || p.Type("CELL") || p.Type("WORK") || p.Type("HOME") || p.Type("PAGER");
@@ -369,7 +377,7 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
       return;
     }
   }
-  if (n == "N") {
+  if (Is(n, "N")) {
     const auto& parts = Parts(p, text, 5);
     std::string first(parts[1]);
     if (!parts[2].empty()) first.append(first.empty() ? "" : " ").append(parts[2]);
@@ -380,11 +388,11 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
     d.slots[kLastName] = parts[0];
     d.slots[kFirstName] = std::move(first);
     d.other_name_parts.assign(parts[3]).append(" ").append(parts[4]);
-  } else if (n == "FN") {
+  } else if (Is(n, "FN")) {
     const std::string_view full = text(p, p.value);
     if (d.full_name.empty()) d.full_name = full;
     else if (full != d.full_name) d.NoteLine("Full name", full);
-  } else if (n == "ORG") {
+  } else if (Is(n, "ORG")) {
     const auto& parts = Parts(p, text, 1);
     if (!d.organisation.empty()) {
       d.NoteLine(kOrganizationLabel, parts[0]);
@@ -393,69 +401,69 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
     d.organisation = parts[0];
     for (std::size_t i = 1; i < parts.size(); ++i)
       if (!parts[i].empty()) d.department.append(d.department.empty() ? "" : ", ").append(parts[i]);
-  } else if (n == "TITLE") {
+  } else if (Is(n, "TITLE")) {
     d.Put(kTitle, text(p, p.value), "Title");
-  } else if (n == "ADR") {
+  } else if (Is(n, "ADR")) {
     const auto& a = Parts(p, text, 7);
     d.PutAddress(p.Type("WORK") ? AddressKind::kWork : AddressKind::kHome,
                  AddressParts{std::string(a[0]), std::string(a[1]), std::string(a[2]), std::string(a[3]),
                               std::string(a[4]), std::string(a[5]), std::string(a[6])});
-  } else if (n == "TEL") {
+  } else if (Is(n, "TEL")) {
     const std::string_view number = PhoneNumber(p, text);
     if (p.Type("FAX")) d.Put(kFax, number, "Fax");
     else if (p.Type("CELL") || p.Type("MOBILE") || p.Type("IPHONE")) d.Put(kCellPhone, number, "Cell");
     else if (p.Type("PAGER") || p.Type("TEXT") || p.Type("VIDEO") || p.Type("MAIN")) d.NoteLine("Phone", number);
     else if (p.Type("WORK")) d.Put(kWorkPhone, number, "Work phone");
     else d.Put(kHomePhone, number, "Home phone");
-  } else if (n == "EMAIL") {
+  } else if (Is(n, "EMAIL")) {
     std::string_view address = text(p, p.value);
     if (address.substr(0, 7) == "mailto:") address.remove_prefix(7);
     d.AddEmail(address);
-  } else if (n == "URL") {
+  } else if (Is(n, "URL")) {
     d.Put(kUrl, text(p, p.value), "Web");
-  } else if (n == "BDAY" || n == "X-VANTRY-BIRTHDAY") {
+  } else if (Is(n, "BDAY") || Is(n, "X-VANTRY-BIRTHDAY")) {
     d.Put(kBirthDay, text(p, p.value), "Birthday");
-  } else if (n == "NOTE") {
+  } else if (Is(n, "NOTE")) {
     d.AppendNote(text(p, p.value));
-  } else if (n == "NICKNAME") {
+  } else if (Is(n, "NICKNAME")) {
     d.NoteLine("Nickname", ListText(p, text));
-  } else if (n == "CATEGORIES") {
+  } else if (Is(n, "CATEGORIES")) {
     d.NoteLine(kCategoriesLabel, ListText(p, text));
-  } else if (n == "LABEL") {
+  } else if (Is(n, "LABEL")) {
     d.NoteLine(p.Type("WORK") ? "Work label" : "Label", text(p, p.value));
-  } else if (n == "AGENT") {
+  } else if (Is(n, "AGENT")) {
     if (p.label == "N") {  // an agent known by its N: "given family"
       const auto& parts = Parts(p, text, 2);
       d.NoteLine("Agent", parts[1].empty() ? std::string(parts[0]) : std::string(parts[1]) + " " + std::string(parts[0]));
     } else {
       d.NoteLine("Agent", text(p, p.value));
     }
-  } else if (n == "ROLE") {
+  } else if (Is(n, "ROLE")) {
     d.NoteLine("Role", text(p, p.value));
-  } else if (n == "ANNIVERSARY" || n == "X-ANNIVERSARY" || n == "X-EVOLUTION-ANNIVERSARY") {
+  } else if (Is(n, "ANNIVERSARY") || Is(n, "X-ANNIVERSARY") || Is(n, "X-EVOLUTION-ANNIVERSARY")) {
     d.NoteLine("Anniversary", text(p, p.value));
-  } else if (n == "IMPP") {
+  } else if (Is(n, "IMPP")) {
     d.NoteLine("Chat", text(p, p.value));
   } else if (const char* network = ChatNetwork(n)) {
     d.NoteLine(std::string("Chat (") + network + ")", text(p, p.value));
-  } else if (n == "RELATED" || n == "X-ABRELATEDNAMES" || n == "X-SPOUSE" || n == "X-ASSISTANT" || n == "X-MANAGER") {
+  } else if (Is(n, "RELATED") || Is(n, "X-ABRELATEDNAMES") || Is(n, "X-SPOUSE") || Is(n, "X-ASSISTANT") || Is(n, "X-MANAGER")) {
     d.NoteLine(!p.label.empty()     ? p.label
-               : n == "X-SPOUSE"    ? "Spouse"
-               : n == "X-ASSISTANT" ? "Assistant"
-               : n == "X-MANAGER"   ? "Manager"
+               : Is(n, "X-SPOUSE")    ? "Spouse"
+               : Is(n, "X-ASSISTANT") ? "Assistant"
+               : Is(n, "X-MANAGER")   ? "Manager"
                                     : "Related",
                text(p, p.value));
-  } else if (n == "X-ABDATE") {
+  } else if (Is(n, "X-ABDATE")) {
     d.NoteLine(p.label.empty() ? "Date" : p.label, text(p, p.value));
-  } else if (n == "X-SOCIALPROFILE") {
+  } else if (Is(n, "X-SOCIALPROFILE")) {
     d.NoteLine("Social profile", text(p, p.value));
-  } else if (n == "GENDER" || n == "X-GENDER") {
+  } else if (Is(n, "GENDER") || Is(n, "X-GENDER")) {
     d.NoteLine("Gender", text(p, p.value));
-  } else if (n == "X-PHONETIC-FIRST-NAME" || n == "X-PHONETIC-MIDDLE-NAME" || n == "X-PHONETIC-LAST-NAME") {
-    d.NoteLine(n == "X-PHONETIC-FIRST-NAME" ? "Phonetic first name"
-               : n == "X-PHONETIC-MIDDLE-NAME" ? "Phonetic middle name" : "Phonetic last name",
+  } else if (Is(n, "X-PHONETIC-FIRST-NAME") || Is(n, "X-PHONETIC-MIDDLE-NAME") || Is(n, "X-PHONETIC-LAST-NAME")) {
+    d.NoteLine(Is(n, "X-PHONETIC-FIRST-NAME") ? "Phonetic first name"
+               : Is(n, "X-PHONETIC-MIDDLE-NAME") ? "Phonetic middle name" : "Phonetic last name",
                text(p, p.value));
-  } else if (n == "X-ANDROID-CUSTOM") {
+  } else if (Is(n, "X-ANDROID-CUSTOM")) {
     // "vnd.android.cursor.item/nickname;Bob;...": a phone's own kinds of field
     const auto& parts = Parts(p, text, 2);
     const std::size_t slash = parts[0].rfind('/');
@@ -463,15 +471,15 @@ void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
     if (kind == "nickname") d.NoteLine("Nickname", parts[1]);
     else if (kind == "relation") d.NoteLine("Related", parts[1]);
     else if (kind == "contact_event") d.NoteLine("Date", parts[1]);
-  } else if (n == "X-VANTRY-ID") {
+  } else if (Is(n, "X-VANTRY-ID")) {
     d.slots[kIdNumber] = text(p, p.value);
-  } else if (n == "X-VANTRY-FLAGS") {
+  } else if (Is(n, "X-VANTRY-FLAGS")) {
     d.slots[kFlags] = text(p, p.value);
-  } else if (n == "X-VANTRY-ENTRY-DATE") {
+  } else if (Is(n, "X-VANTRY-ENTRY-DATE")) {
     d.slots[kEntryDate] = text(p, p.value);
-  } else if (n == "X-VANTRY-KEY") {
+  } else if (Is(n, "X-VANTRY-KEY")) {
     d.slots[kCardKey] = text(p, p.value);
-  } else if (n == "UID") {
+  } else if (Is(n, "UID")) {
     if (!d.slots.count(kUidSlot))  // the first usable one
       if (auto uid = ReadUid(p, text)) d.slots[kUidSlot] = *uid;
   }
@@ -522,11 +530,11 @@ VCardResult ReadVCards(Book& book, const Windows& next, bool converted, bool mer
     d.Clear();
     d.drop_department_of_named_organisation = true;
     for (const Property& p : card)
-      if (p.name == "X-VANTRY-LAYOUT") d.mode = StartsWithUpper(p.value, "INTERNATIONAL") ? 0 : 1;
+      if (Is(p.name, "X-VANTRY-LAYOUT")) d.mode = StartsWithUpper(p.value, "INTERNATIONAL") ? 0 : 1;
     text.not_utf8 = 0;
     // Labels a mail program gives a group of properties ("item3.X-ABLabel:Boat").
     for (const Property& l : card) {
-      if (l.name != "X-ABLABEL" || l.group.empty()) continue;
+      if (!Is(l.name, "X-ABLABEL") || l.group.empty()) continue;
       std::string_view label = text(l, l.value);
       if (label.substr(0, 4) == "_$!<" && label.size() > 8 && label.substr(label.size() - 4) == ">!$_")
         label = label.substr(4, label.size() - 8);  // one of its own: _$!<Spouse>!$_
@@ -563,10 +571,10 @@ VCardResult ReadVCards(Book& book, const Windows& next, bool converted, bool mer
     if (line.empty() || stop) return scratch.Rewind(mark);
     auto p = ParseLine(line, scratch);
     if (!p) return scratch.Rewind(mark);  // not a property: passed over
-    if (p->name == "BEGIN" && EqualsUpper(p->value, "VCARD")) {
+    if (Is(p->name, "BEGIN") && EqualsUpper(p->value, "VCARD")) {
       // vCard 2.1 may give an agent (an assistant, say) as a vCard inside
       // the card, right after an empty AGENT property: it is the card's.
-      if (in_card && !card.empty() && card.back().name == "AGENT" && card.back().value.empty()) {
+      if (in_card && !card.empty() && Is(card.back().name, "AGENT") && card.back().value.empty()) {
         ++agent_depth;
         return scratch.Rewind(mark);
       }
@@ -579,10 +587,10 @@ VCardResult ReadVCards(Book& book, const Windows& next, bool converted, bool mer
       return scratch.Rewind(card.empty() ? 0 : mark);
     }
     if (agent_depth > 0) {  // the agent's own lines: its name stands for the AGENT line
-      if (p->name == "END" && EqualsUpper(p->value, "VCARD")) {
+      if (Is(p->name, "END") && EqualsUpper(p->value, "VCARD")) {
         if (--agent_depth == 0 && card.back().value.empty()) card.pop_back();  // an agent without a name
-      } else if (agent_depth == 1 && (p->name == "FN" || (p->name == "N" && card.back().value.empty()))) {
-        const bool structured = p->name == "N";
+      } else if (agent_depth == 1 && (Is(p->name, "FN") || (Is(p->name, "N") && card.back().value.empty()))) {
+        const bool structured = Is(p->name, "N");
         card.back() = *p;  // its own charset and encoding
         card.back().name = "AGENT";
         card.back().label = structured ? "N" : "";
@@ -590,7 +598,7 @@ VCardResult ReadVCards(Book& book, const Windows& next, bool converted, bool mer
       }
       return scratch.Rewind(mark);
     }
-    if (p->name == "END" && EqualsUpper(p->value, "VCARD")) {
+    if (Is(p->name, "END") && EqualsUpper(p->value, "VCARD")) {
       if (in_card && !finish()) {
         result.error = "The book ran out of memory; the import stopped.";
         stop = true;
@@ -689,7 +697,8 @@ VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge, con
   window = std::max<std::size_t>(window, 1);
   struct Window {
     std::size_t number;
-    std::string bytes;
+    std::unique_ptr<char[]> bytes;  // (not zeroed: only what is read is looked at)
+    std::size_t size;
   };
   std::deque<Window> held;  // (a deque: the windows before a new one stay put)
   std::string rest;         // read after the last line feed of the last window
@@ -697,30 +706,37 @@ VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge, con
   bool ended = false;
   auto next = [&](std::size_t keep_from) {
     while (!held.empty() && held.front().number < keep_from) held.pop_front();
-    std::string bytes = std::move(rest);
+    std::unique_ptr<char[]> bytes(new char[rest.size() + window]);
+    std::size_t size = rest.size(), capacity = rest.size() + window;
+    std::memcpy(bytes.get(), rest.data(), rest.size());
     rest.clear();
     while (!ended) {
-      const std::size_t old = bytes.size();
-      bytes.resize(old + window);
-      const long got = file->Read(bytes.data() + old, window);
+      if (capacity - size < window) {  // a line longer than the window so far
+        capacity = 2 * capacity + window;
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        std::memcpy(bigger.get(), bytes.get(), size);
+        bytes = std::move(bigger);
+      }
+      const std::size_t old = size;
+      const long got = file->Read(bytes.get() + old, window);
       if (got < 0) error = path + ": " + std::strerror(errno);
-      bytes.resize(old + static_cast<std::size_t>(std::max(got, 0L)));
       if (got <= 0) {
         ended = true;
         break;
       }
+      size += static_cast<std::size_t>(got);
       // (only the new bytes are looked through: a line longer than many
       // windows is not searched again and again)
-      const std::size_t lf = std::string_view(bytes).substr(old).rfind('\n');
+      const std::size_t lf = std::string_view(bytes.get() + old, size - old).rfind('\n');
       // The first window holds at least the four bytes that tell UTF-16.
-      if (lf != std::string_view::npos && (number > 0 || bytes.size() >= 4)) {
-        rest.assign(bytes, old + lf + 1);
-        bytes.resize(old + lf + 1);
+      if (lf != std::string_view::npos && (number > 0 || size >= 4)) {
+        rest.assign(bytes.get() + old + lf + 1, size - (old + lf + 1));
+        size = old + lf + 1;
         break;
       }
     }
-    held.push_back({number++, std::move(bytes)});
-    return std::string_view(held.back().bytes);
+    held.push_back({number++, std::move(bytes), size});
+    return std::string_view(held.back().bytes.get(), size);
   };
   // A file in UTF-16 is read whole and made UTF-8 first.
   const std::string_view first = next(0);
