@@ -360,13 +360,36 @@ std::string_view PhoneNumber(const Property& p, CardText& text) {
   return name.size() == literal.size() && std::memcmp(name.data(), literal.data(), literal.size()) == 0;
 }
 
+// The kinds of phone a TEL's TYPE names, as bits: its list is read once,
+// not once for every kind asked about.
+enum PhoneType : unsigned {
+  kFaxType = 1, kCellType = 2, kMobileType = 4, kWorkType = 8, kHomeType = 16, kPagerType = 32, kOtherPhoneType = 64,
+};
+unsigned PhoneTypes(const Property& p) {
+  static constexpr struct {
+    std::string_view name;
+    unsigned bit;
+  } kKinds[] = {{"FAX", kFaxType},    {"CELL", kCellType},   {"MOBILE", kMobileType},     {"IPHONE", kMobileType},
+                {"WORK", kWorkType},  {"HOME", kHomeType},   {"PAGER", kPagerType},       {"TEXT", kOtherPhoneType},
+                {"VIDEO", kOtherPhoneType}, {"MAIN", kOtherPhoneType}};
+  unsigned bits = 0;
+  std::string_view types = p.type.value;
+  while (!types.empty()) {
+    const std::size_t comma = std::min(types.find(','), types.size());
+    for (const auto& kind : kKinds)
+      if (EqualsUpper(types.substr(0, comma), kind.name)) bits |= kind.bit;
+    types.remove_prefix(std::min(comma + 1, types.size()));
+  }
+  return bits;
+}
+
 // (Kept out of line: the reader's loop is large enough.)
 [[gnu::noinline]] void ReadProperty(const Property& p, CardDraft& d, CardText& text) {
   const std::string_view n = p.name;  // (compared with many names: lengths first)
   if (Is(n, "TEL") && !p.label.empty()) {
     // A label says more than a bare TEL: a fax, or a phone of its own kind
     // ("Boat"), kept with its label. A TEL whose TYPE says its kind keeps it.
-    const bool typed = p.Type("FAX") || p.Type("CELL") || p.Type("WORK") || p.Type("HOME") || p.Type("PAGER");
+    const bool typed = (PhoneTypes(p) & (kFaxType | kCellType | kWorkType | kHomeType | kPagerType)) != 0;
     const std::string_view number = PhoneNumber(p, text);
     if (!typed && ContainsUpper(p.label, "FAX")) {
       d.Put(kFax, number, "Fax");
@@ -410,10 +433,11 @@ std::string_view PhoneNumber(const Property& p, CardText& text) {
                               std::string(a[4]), std::string(a[5]), std::string(a[6])});
   } else if (Is(n, "TEL")) {
     const std::string_view number = PhoneNumber(p, text);
-    if (p.Type("FAX")) d.Put(kFax, number, "Fax");
-    else if (p.Type("CELL") || p.Type("MOBILE") || p.Type("IPHONE")) d.Put(kCellPhone, number, "Cell");
-    else if (p.Type("PAGER") || p.Type("TEXT") || p.Type("VIDEO") || p.Type("MAIN")) d.NoteLine("Phone", number);
-    else if (p.Type("WORK")) d.Put(kWorkPhone, number, "Work phone");
+    const unsigned types = PhoneTypes(p);
+    if (types & kFaxType) d.Put(kFax, number, "Fax");
+    else if (types & (kCellType | kMobileType)) d.Put(kCellPhone, number, "Cell");
+    else if (types & (kPagerType | kOtherPhoneType)) d.NoteLine("Phone", number);
+    else if (types & kWorkType) d.Put(kWorkPhone, number, "Work phone");
     else d.Put(kHomePhone, number, "Home phone");
   } else if (Is(n, "EMAIL")) {
     std::string_view address = text(p, p.value);
