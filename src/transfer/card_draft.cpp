@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "platform/text.h"
 
@@ -295,8 +296,12 @@ CommitResult CommitDraft(Book& book, CardDraft& d, bool merge, std::vector<CardR
   if (first == " ") first.clear();
   // A full name that only begins the organisation's is a company's card.
   const bool company = !d.organisation.empty() && (d.full_name.empty() || BeginsOrganisation(d.organisation, d.full_name));
-  auto [family, given] = SplitFullName(d.full_name);
-  if (family.empty()) std::swap(family, given);  // ", Jane": a name all the same
+  // The full name's parts, when a name field is left to fill from it.
+  std::string family, given;
+  if (last.empty() || first.empty()) {
+    std::tie(family, given) = SplitFullName(d.full_name);
+    if (family.empty()) std::swap(family, given);  // ", Jane": a name all the same
+  }
   if (!last.empty()) {
     result.source = NameSource::kName;
     // "Jane Doe" given whole beside a Last_Name of "Doe": Jane is the first name.
@@ -327,8 +332,14 @@ CommitResult CommitDraft(Book& book, CardDraft& d, bool merge, std::vector<CardR
   } else {
     return result;
   }
-  // A full name that says more than the card's name parts stays in the note.
-  if (!d.full_name.empty() && !WordsCovered(d.full_name, {last, first, d.other_name_parts}))
+  // A full name that says more than the card's name parts stays in the note
+  // (at once when it is the first name and the last, as most are).
+  const auto first_and_last = [&](std::string_view full) {
+    return full.size() == first.size() + 1 + last.size() && full.starts_with(first) && full[first.size()] == ' ' &&
+           full.ends_with(last);
+  };
+  if (!d.full_name.empty() && !first_and_last(d.full_name) &&
+      !WordsCovered(d.full_name, {last, first, d.other_name_parts}))
     d.NoteLine("Full name", d.full_name);
   // (kept even when it is the card's name: the export writes the line back as ORG)
   if (!d.organisation.empty()) {
