@@ -140,15 +140,16 @@ void CardDraft::NoteLine(std::string_view label, std::string_view text) {
 
 void CardDraft::AppendNote(std::string_view text) {
   if (text.empty()) return;
-  std::string crlf;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (text[i] == '\n' || text[i] == '\r') crlf += "\r\n";
-    else crlf += text[i];
-  }
   std::string& note = slots[kNote];
   if (!note.empty()) note += "\r\n";
-  note += crlf;
+  // Every line break (CR LF, CR or LF) becomes CR LF; the text between goes
+  // in whole, and most notes have no break at all.
+  std::size_t done = 0;
+  for (std::size_t i = FindEither(text, '\r', '\n'); i < text.size(); i = FindEither(text, '\r', '\n', done)) {
+    note.append(text.substr(done, i - done)).append("\r\n");
+    done = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? i + 2 : i + 1;
+  }
+  note.append(text.substr(done));
 }
 
 void CardDraft::AddEmail(std::string_view address) {

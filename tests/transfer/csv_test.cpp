@@ -126,6 +126,25 @@ TEST(CardDraftTest, NoteLinesAreOneTrimmedLine) {
   }
 }
 
+// Every line break of a note's text (CR LF, CR, LF) becomes one CR LF; a
+// second text follows the first on a line of its own.
+TEST(CardDraftTest, NoteTextsKeepTheirLinesInCrLf) {
+  const struct {
+    std::vector<std::string> texts;
+    const char* note;
+  } cases[] = {
+      {{"plain"}, "plain"},
+      {{"a\nb\rc\r\nd"}, "a\r\nb\r\nc\r\nd"},
+      {{"a\r\r\nb", "\n"}, "a\r\n\r\nb\r\n\r\n"},
+      {{"ends\r", "", "next"}, "ends\r\n\r\nnext"},
+  };
+  for (const auto& c : cases) {
+    CardDraft d;
+    for (const std::string& text : c.texts) d.AppendNote(text);
+    EXPECT_EQ(d.slots[kNote], c.note) << c.texts[0];
+  }
+}
+
 class CsvImportTest : public ::testing::Test {
  protected:
   ScriptedHost host;
