@@ -94,7 +94,9 @@ CardRead ReadCard(ByteReader& r, CardStore& store, const CardLayout& layout, Car
   // never move): it is resolved once.
   CardRecord& rec = store.Card(card);
   std::int16_t lens[kSlotCount];
-  for (int j = 0; j < kSlotCount; ++j) lens[j] = j < layout.slot_count && fields.len[j] > 0 ? fields.len[j] : 0;
+  // (two plain loops, which the compiler does many slots at a time)
+  for (int j = 0; j < kSlotCount; ++j) lens[j] = std::max<std::int16_t>(fields.len[j], 0);
+  for (int j = layout.slot_count; j < kSlotCount; ++j) lens[j] = 0;  // slots the file's layout lacks
   rec.flags = 0;
   rec.mode = static_cast<std::int16_t>(image[layout.mode_offset] | (image[layout.mode_offset + 1] << 8));
   if (layout.force_usa) rec.mode = 1;
