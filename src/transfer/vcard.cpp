@@ -801,19 +801,27 @@ constexpr std::array<bool, 256> kEscaped = [] {
 }();
 bool NeedsEscape(char c) { return kEscaped[static_cast<unsigned char>(c)]; }
 
-// Appends `text` escaped for a property value.
+// Appends `text` escaped for a property value: the runs between the bytes
+// to escape go in whole (most texts are one run).
 void AppendEscaped(std::string& out, std::string_view text) {
-  // Most texts have nothing to escape: appended whole.
   std::size_t i = 0;
   while (i < text.size() && !NeedsEscape(text[i])) ++i;
-  out.append(text.data(), i);
-  for (; i < text.size(); ++i) {
+  std::size_t done = 0;
+  while (i < text.size()) {
     const char c = text[i];
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (c == '\\' || c == ',' || c == ';') out += '\\';
-    if (c == '\n' || c == '\r') out += "\\n";
-    else out += c;
+    out.append(text.data() + done, i - done);
+    done = ++i;
+    if (c == '\r' && i < text.size() && text[i] == '\n') {
+      // CR LF: one break, written at the LF
+    } else if (c == '\n' || c == '\r') {
+      out += "\\n";
+    } else {
+      out += '\\';
+      out += c;
+    }
+    while (i < text.size() && !NeedsEscape(text[i])) ++i;
   }
+  out.append(text.data() + done, text.size() - done);
 }
 
 // Folds a line at 75 octets without splitting a UTF-8 character.
