@@ -911,8 +911,11 @@ std::size_t FilledFields(const std::vector<std::string>& record) {
 
 }  // namespace
 
-CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& options,
-                    const std::function<void(CardRef)>& added) {
+namespace {
+
+// Reads the rows of `bytes` into new cards, which it adds to `made` for
+// the caller to insert.
+CsvResult ReadCsv(Book& book, std::string_view bytes, const CsvOptions& options, std::vector<CardRef>& made) {
   CsvResult result;
   // Some services write their CSV in UTF-16.
   const std::optional<std::string> wide = Utf16FileToUtf8(bytes);
@@ -1013,7 +1016,6 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
     join_group(*it);
   }
   result.columns = columns;
-  std::vector<CardRef> made;  // the new cards, inserted together at the end
   const Plan plan = MakePlan(std::move(columns), result.header_names);
 
   const bool control_characters = HasControlCharacters(text);  // most files have none: no look at each field
@@ -1064,24 +1066,43 @@ CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& option
       }
     }
   }
-  // Inserted together: sorting the new cards costs far less than a descent each.
+  result.unclosed_quotes = reader.unclosed();
+  return result;
+}
+
+// Inserts the new cards together: sorting them once costs far less than a
+// descent each.
+void InsertMade(Book& book, const std::vector<CardRef>& made, const std::function<void(CardRef)>& added) {
   book.store.InsertPlainAll(made);
   if (added)
     for (CardRef c : made) added(c);
-  result.unclosed_quotes = reader.unclosed();
+}
+
+}  // namespace
+
+CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& options,
+                    const std::function<void(CardRef)>& added) {
+  std::vector<CardRef> made;
+  CsvResult result = ReadCsv(book, bytes, options, made);
+  InsertMade(book, made, added);
   return result;
 }
 
 CsvResult ImportCsvFile(Book& book, const std::string& path, const CsvOptions& options,
                         const std::function<void(CardRef)>& added) {
-  std::string error;
-  const auto bytes = ReadWholeFile(path, &error);
-  if (!bytes) {
-    CsvResult r;
-    r.error = "The file could not be read: " + error;
-    return r;
-  }
-  return ImportCsv(book, *bytes, options, added);
+  std::vector<CardRef> made;
+  CsvResult result;
+  {
+    std::string error;
+    const auto bytes = ReadWholeFile(path, &error);
+    if (!bytes) {
+      result.error = "The file could not be read: " + error;
+      return result;
+    }
+    result = ReadCsv(book, *bytes, options, made);
+  }  // the file's bytes are let go before the sort takes its room
+  InsertMade(book, made, added);
+  return result;
 }
 
 }  // namespace vantry

@@ -171,14 +171,16 @@ std::optional<TextEncoding> TextEncodingByName(std::string_view name) {
   return std::nullopt;
 }
 
-ImportResult ImportText(Book& book, std::string_view bytes, const std::function<void(CardRef)>& added,
-                        TextEncoding encoding) {
+namespace {
+
+// Reads the lines of `bytes` into new cards, which it adds to `made` for
+// the caller to insert.
+ImportResult ReadText(Book& book, std::string_view bytes, TextEncoding encoding, std::vector<CardRef>& made) {
   ImportResult result;
   std::string decoded;
   const std::string_view text = DecodeText(bytes, encoding, decoded, &result.not_utf8);
   BuildSlotMap(book.settings.import_config);
   WaitCursor wait(book.host);
-  std::vector<CardRef> made;
   LineFields split;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -206,10 +208,25 @@ ImportResult ImportText(Book& book, std::string_view bytes, const std::function<
     made.push_back(card);
     ++result.cards;
   }
-  // Inserted together: sorting the new cards costs far less than a descent each.
+  return result;
+}
+
+// Inserts the new cards together: sorting them once costs far less than a
+// descent each.
+void InsertMade(Book& book, const std::vector<CardRef>& made, const std::function<void(CardRef)>& added) {
+  WaitCursor wait(book.host);
   book.store.InsertPlainAll(made);
   if (added)
     for (CardRef card : made) added(card);
+}
+
+}  // namespace
+
+ImportResult ImportText(Book& book, std::string_view bytes, const std::function<void(CardRef)>& added,
+                        TextEncoding encoding) {
+  std::vector<CardRef> made;
+  const ImportResult result = ReadText(book, bytes, encoding, made);
+  InsertMade(book, made, added);
   return result;
 }
 
@@ -224,12 +241,17 @@ ImportResult ImportTextFile(Book& book, const std::string& path, const std::func
     if (!loaded.Complete()) result.stop = ImportStop::kBookNotRead;  // a book read in part stopped early
     return result;
   }
-  const auto bytes = ReadWholeFile(path);
-  if (!bytes) {
-    result.stop = ImportStop::kCannotOpen;
-    return result;
-  }
-  return ImportText(book, *bytes, added, encoding);
+  std::vector<CardRef> made;
+  {
+    const auto bytes = ReadWholeFile(path);
+    if (!bytes) {
+      result.stop = ImportStop::kCannotOpen;
+      return result;
+    }
+    result = ReadText(book, *bytes, encoding, made);
+  }  // the file's bytes are let go before the sort takes its room
+  InsertMade(book, made, added);
+  return result;
 }
 
 namespace {
