@@ -45,8 +45,11 @@ bool CsvReader::Next(std::vector<std::string>& fields) {
         for (;;) {
           const std::size_t quote = t.find('"', pos_);
           const std::size_t stop = quote == std::string_view::npos ? t.size() : quote;
-          for (std::size_t i = pos_; i < stop; ++i)
-            if (t[i] == '\n' || (t[i] == '\r' && (i + 1 >= t.size() || t[i + 1] != '\n'))) ++line_;
+          // Line breaks inside the quotes count as lines (most fields have none).
+          const std::string_view quoted = t.substr(pos_, stop - pos_);
+          if (quoted.find('\n') != std::string_view::npos || quoted.find('\r') != std::string_view::npos)
+            for (std::size_t i = pos_; i < stop; ++i)
+              if (t[i] == '\n' || (t[i] == '\r' && (i + 1 >= t.size() || t[i + 1] != '\n'))) ++line_;
           field.append(t, pos_, stop - pos_);
           pos_ = stop;
           if (quote == std::string_view::npos) {
