@@ -509,8 +509,6 @@ unsigned PhoneTypes(const Property& p) {
   }
 }
 
-}  // namespace
-
 // The input of an import a window at a time: `next(keep_from)` hands out
 // the next window (empty at the end), and may let go of the windows
 // numbered (from 0) before `keep_from`. Every window but the last ends just
@@ -606,6 +604,7 @@ VCardResult ReadVCards(Book& book, const Windows& next, bool converted, bool mer
         result.error = "A vCard has no END:VCARD; it was left out.";
         end_card();
       }
+      agent_depth = 0;  // (an agent's card left open ends with the card it was in)
       in_card = any = true;
       card_window = line_window;
       return scratch.Rewind(card.empty() ? 0 : mark);
@@ -692,6 +691,8 @@ VCardResult ReadVCards(Book& book, const Windows& next, bool converted, bool mer
   else if (in_card) result.error = "The file ends inside a vCard; that card was left out.";
   return result;
 }
+
+}  // namespace
 
 
 VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const std::function<void(CardRef)>& added) {

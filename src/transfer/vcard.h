@@ -29,7 +29,9 @@ struct VCardResult {
 VCardResult ImportVCards(Book& book, std::string_view text, bool merge,
                          const std::function<void(CardRef)>& added = {});
 // The same from a file, read a window of `window` bytes at a time (more
-// for a longer line): a large file is never whole in memory.
+// for a longer line) that ends at a line feed: a large file with LF or
+// CR LF line ends is never whole in memory. (A file in UTF-16, or one
+// with lone CR line ends, is read whole.)
 VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge,
                             const std::function<void(CardRef)>& added = {}, std::size_t window = 1 << 20);
 

@@ -234,6 +234,28 @@ TEST_F(VCardTest, AFileReadInWindowsGivesTheCardsOfTheWholeText) {
   std::remove(path.c_str());
 }
 
+// An agent's card that is never ended goes with the card it was in; the
+// cards after it are read as cards of their own.
+TEST_F(VCardTest, AnAgentLeftOpenEndsWithItsCard) {
+  const std::string start = "BEGIN:VCARD\nN:Boss;Bea\nAGENT:\nBEGIN:VCARD\nFN:Ann Agent\n";
+  const struct {
+    std::string rest;
+    int cards;
+  } cases[] = {
+      {"BEGIN:VCARD\nFN:Next Card\nEND:VCARD\n", 1},
+      {"BEGIN:VCARD\nEND:VCARD\nBEGIN:VCARD\nN:Doe;Jane\nEND:VCARD\n", 1},
+      {"BEGIN:VCARD\nN:Doe;Jane\nAGENT:\nBEGIN:VCARD\nN:Roe;Rob\nEND:VCARD\nEND:VCARD\n", 1},
+  };
+  for (const auto& c : cases) {
+    ScriptedHost h;
+    Book b(h);
+    const VCardResult r = ImportVCards(b, start + c.rest, false);
+    EXPECT_EQ(r.cards, c.cards) << c.rest;
+    EXPECT_NE(r.error.find("no END:VCARD"), std::string::npos) << c.rest;
+    EXPECT_EQ(b.store.CountAll(), c.cards) << c.rest;
+  }
+}
+
 // Whom a card names when N is missing or partial, and bytes a 2.1 card sent
 // without a charset.
 TEST_F(VCardTest, NamesFromFullNameOrganisationAndUnsaidCharsets) {
