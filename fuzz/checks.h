@@ -3,6 +3,12 @@
 // returns false when a property that must hold for every input does not.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -69,12 +75,37 @@ inline bool CheckImportText(std::string_view data) {
 }
 
 // Any bytes given to the vCard import; the first byte's low bit merges.
+// Every card's texts but its UID (a UID given way to is new each time).
+inline std::vector<std::string> CardTexts(const Book& book) {
+  std::vector<std::string> texts;
+  for (CardRef c = book.store.First(); c != kNoCard; c = book.store.Next(c))
+    for (int slot = 0; slot < kSlotCount; ++slot)
+      if (slot != kUidSlot) texts.emplace_back(book.store.RawText(c, slot));
+  return texts;
+}
+
+// `bytes` read from a file a few at a time (as many as the control byte's
+// bits 1 to 3 say, and one) give the cards and the error of `bytes` read
+// whole into `whole`.
+inline bool ReadsTheSameInWindows(std::string_view bytes, unsigned char control, const Book& whole,
+                                  const VCardResult& in) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("vantry_fuzz_" + std::to_string(::getpid()) + ".vcf")).string();
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ScriptedHost host;
+  Book book(host, kFuzzBlocks);
+  const VCardResult r = ImportVCardFile(book, path, (control & 1) != 0, {}, 1 + ((control >> 1) & 7));
+  std::remove(path.c_str());
+  return r.cards == in.cards && r.skipped == in.skipped && r.error == in.error && CardTexts(book) == CardTexts(whole);
+}
+
 inline bool CheckVCardImport(std::string_view data) {
   if (data.empty()) return true;
   ScriptedHost host;
   Book book(host, kFuzzBlocks);
   const VCardResult in = ImportVCards(book, data.substr(1), (data[0] & 1) != 0);
   if (in.cards < 0 || in.skipped < 0) return false;
+  if (!ReadsTheSameInWindows(data.substr(1), static_cast<unsigned char>(data[0]), book, in)) return false;
   // Every card goes out as a vCard and comes back as a card.
   int written = 0;
   const std::string out = ExportVCards(book, &written);
