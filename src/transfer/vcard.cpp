@@ -754,7 +754,7 @@ VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge, con
       // windows is not searched again and again)
       const std::size_t lf = std::string_view(bytes.get() + old, size - old).rfind('\n');
       // The first window holds at least the four bytes that tell UTF-16.
-      if (lf != std::string_view::npos && (number > 0 || size >= 4)) {
+      if (lf != std::string_view::npos && (number > 0 || old + lf + 1 >= 4)) {
         rest.assign(bytes.get() + old + lf + 1, size - (old + lf + 1));
         size = old + lf + 1;
         break;

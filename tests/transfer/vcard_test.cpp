@@ -224,7 +224,7 @@ TEST_F(VCardTest, AFileReadInWindowsGivesTheCardsOfTheWholeText) {
     std::string utf16(start.data(), 2);
     for (const char c : std::string("BEGIN:VCARD\r\nN:Wide;Card\r\nEND:VCARD\r\n")) utf16 += std::string{c, '\0'};
     write(utf16);
-    for (const std::size_t window : {1, 2, 3, 1 << 20}) {
+    for (const std::size_t window : {1, 2, 3, 4, 5, 1 << 20}) {
       ScriptedHost h;
       Book b(h);
       EXPECT_EQ(ImportVCardFile(b, path, false, {}, window).cards, 1) << window;
