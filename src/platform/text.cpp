@@ -582,7 +582,19 @@ namespace {
 // text holding them, or anything beyond Latin-1, is left to ICU (false).
 bool UpperLatin1(std::string_view text, std::string& out) {
   out.assign(text);
-  for (std::size_t i = 0; i < out.size(); ++i) {
+  // ASCII eight bytes at a time: the bit 0x20 of each byte from 'a' to 'z'
+  // is cleared at once.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (; i + 8 <= out.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, out.data() + i, 8);
+    if (w & kHighs) break;  // beyond ASCII: a byte at a time from here
+    const std::uint64_t from_a = w + kOnes * (0x80 - 'a'), beyond_z = w + kOnes * (0x80 - 'z' - 1);
+    w ^= ((from_a ^ beyond_z) & kHighs) >> 2;
+    std::memcpy(out.data() + i, &w, 8);
+  }
+  for (; i < out.size(); ++i) {
     const auto b = static_cast<unsigned char>(out[i]);
     if (b < 0x80) {
       if (b >= 'a' && b <= 'z') out[i] = static_cast<char>(b - 32);
