@@ -82,10 +82,8 @@ void WriteCard(std::string& out, const CardStore& store, CardRef card, std::uint
   fits = plan.Take(static_cast<int>(kRecordImageSize)) && fits;
   RecordImage image;
   for (int j = 0; j < kSlotCount; ++j) {
-    // (as RawText, with the record resolved once for all its slots)
-    const int len = rec.len[j];
-    if (len <= 0 || rec.text[j] == kNoRef) continue;  // most slots of most cards (the length stays 0)
-    const std::string_view text(store.arena().Resolve(rec.text[j]), static_cast<std::size_t>(len));
+    const std::string_view text = store.RawText(rec, j);
+    if (text.empty()) continue;  // most slots of most cards (the length stays 0)
     const std::size_t before = out.size();
     out.append(encode(text));
     image.len[j] = static_cast<std::int16_t>(out.size() - before);

@@ -271,7 +271,7 @@ void WriteBookJson(Book& book, std::string_view tag, std::ostream& out) {
   std::string text;
   const std::vector<CardRef>& list = store.List();
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i + CardStore::kPrefetchAhead < list.size()) store.Prefetch(list[i + CardStore::kPrefetchAhead]);
+    store.PrefetchAhead(list, i);
     const CardRef c = list[i];
     text.clear();
     text += c == store.First() ? "\n    " : ",\n    ";

@@ -551,8 +551,10 @@ namespace {
 // `mark` bytes, or ASCII with zero bytes between); nullptr when none.
 const char* Utf16Charset(std::string_view bytes, std::size_t& mark) {
   const auto at = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
-  mark = at(0) + at(1) == 0xFF + 0xFE && (at(0) == 0xFF || at(0) == 0xFE) ? 2 : 0;
-  if (mark) return at(0) == 0xFF ? "UTF-16LE" : "UTF-16BE";
+  mark = 2;
+  if (at(0) == 0xFF && at(1) == 0xFE) return "UTF-16LE";
+  if (at(0) == 0xFE && at(1) == 0xFF) return "UTF-16BE";
+  mark = 0;
   if (at(0) > 0 && at(0) < 0x80 && at(1) == 0 && at(2) > 0 && at(2) < 0x80 && at(3) == 0) return "UTF-16LE";
   if (at(0) == 0 && at(1) > 0 && at(1) < 0x80 && at(2) == 0 && at(3) > 0 && at(3) < 0x80) return "UTF-16BE";
   return nullptr;

@@ -68,6 +68,10 @@ class CardStore {
     for (int line = 0; line < 512; line += 64) __builtin_prefetch(at + line);
   }
   static constexpr std::size_t kPrefetchAhead = 8;
+  // The same for the walk over `cards` at `i`.
+  void PrefetchAhead(std::span<const CardRef> cards, std::size_t i) const {
+    if (i + kPrefetchAhead < cards.size()) Prefetch(cards[i + kPrefetchAhead]);
+  }
 
   // A zero-filled record (no links, flag word 0, every slot empty) that is not
   // yet in the book; kNoCard when the arena is exhausted.
@@ -94,8 +98,9 @@ class CardStore {
     return raw.substr(0, ZeroAt(raw));
   }
   // Exactly the stored length's bytes.
-  std::string_view RawText(CardRef card, int slot) const {
-    const CardRecord& rec = Card(card);
+  std::string_view RawText(CardRef card, int slot) const { return RawText(Card(card), slot); }
+  // The same of a record already resolved (a walk over all its slots).
+  std::string_view RawText(const CardRecord& rec, int slot) const {
     const int len = rec.len[slot];
     if (len <= 0 || rec.text[slot] == kNoRef) return {};
     return {arena_.Resolve(rec.text[slot]), static_cast<std::size_t>(len)};

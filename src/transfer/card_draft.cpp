@@ -211,6 +211,13 @@ void CardDraft::PutAddress(AddressKind kind, const AddressParts& a) {
   NoteLine(work ? "Work country" : "Country", a.country);
 }
 
+void InsertNewCards(Book& book, const std::vector<CardRef>& made, const std::function<void(CardRef)>& added) {
+  WaitCursor wait(book.host);
+  book.store.InsertPlainAll(made);
+  if (added)
+    for (CardRef card : made) added(card);
+}
+
 std::pair<std::string, std::string> SplitFullName(std::string_view name) {
   name = TrimBlanks(name);
   if (const std::size_t comma = name.find(','); comma != std::string_view::npos)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -114,6 +115,9 @@ struct CommitResult {
 // instead of the book: the caller inserts all such cards at once
 // (CardStore::InsertPlainAll), which is far faster than one by one.
 CommitResult CommitDraft(Book& book, CardDraft& draft, bool merge, std::vector<CardRef>* later = nullptr);
+// Inserts an import's new cards together (sorting them once costs far less
+// than a descent each), then tells `added` (when given) of each.
+void InsertNewCards(Book& book, const std::vector<CardRef>& made, const std::function<void(CardRef)>& added);
 
 // Splits a name given whole into Last_Name and First_Name: "Doe, Jane" and
 // "Jane Doe" both give {"Doe", "Jane"}; one word is a Last_Name.

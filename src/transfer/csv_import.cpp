@@ -1073,21 +1073,13 @@ CsvResult ReadCsv(Book& book, std::string_view bytes, const CsvOptions& options,
   return result;
 }
 
-// Inserts the new cards together: sorting them once costs far less than a
-// descent each.
-void InsertMade(Book& book, const std::vector<CardRef>& made, const std::function<void(CardRef)>& added) {
-  book.store.InsertPlainAll(made);
-  if (added)
-    for (CardRef c : made) added(c);
-}
-
 }  // namespace
 
 CsvResult ImportCsv(Book& book, std::string_view bytes, const CsvOptions& options,
                     const std::function<void(CardRef)>& added) {
   std::vector<CardRef> made;
   CsvResult result = ReadCsv(book, bytes, options, made);
-  InsertMade(book, made, added);
+  InsertNewCards(book, made, added);
   return result;
 }
 
@@ -1104,7 +1096,7 @@ CsvResult ImportCsvFile(Book& book, const std::string& path, const CsvOptions& o
     }
     result = ReadCsv(book, *bytes, options, made);
   }  // the file's bytes are let go before the sort takes its room
-  InsertMade(book, made, added);
+  InsertNewCards(book, made, added);
   return result;
 }
 

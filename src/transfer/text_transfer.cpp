@@ -8,6 +8,7 @@
 #include "platform/ansi.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "transfer/card_draft.h"
 
 namespace vantry {
 namespace {
@@ -211,22 +212,13 @@ ImportResult ReadText(Book& book, std::string_view bytes, TextEncoding encoding,
   return result;
 }
 
-// Inserts the new cards together: sorting them once costs far less than a
-// descent each.
-void InsertMade(Book& book, const std::vector<CardRef>& made, const std::function<void(CardRef)>& added) {
-  WaitCursor wait(book.host);
-  book.store.InsertPlainAll(made);
-  if (added)
-    for (CardRef card : made) added(card);
-}
-
 }  // namespace
 
 ImportResult ImportText(Book& book, std::string_view bytes, const std::function<void(CardRef)>& added,
                         TextEncoding encoding) {
   std::vector<CardRef> made;
   const ImportResult result = ReadText(book, bytes, encoding, made);
-  InsertMade(book, made, added);
+  InsertNewCards(book, made, added);
   return result;
 }
 
@@ -250,7 +242,7 @@ ImportResult ImportTextFile(Book& book, const std::string& path, const std::func
     }
     result = ReadText(book, *bytes, encoding, made);
   }  // the file's bytes are let go before the sort takes its room
-  InsertMade(book, made, added);
+  InsertNewCards(book, made, added);
   return result;
 }
 
@@ -305,7 +297,7 @@ void WriteExportRows(Book& book, std::size_t chunk, Flush flush) {
   std::size_t used = 0;
   const std::vector<CardRef>& list = store.List();
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i + CardStore::kPrefetchAhead < list.size()) store.Prefetch(list[i + CardStore::kPrefetchAhead]);
+    store.PrefetchAhead(list, i);
     const CardRef c = list[i];
     if (!IsVisible(store.Card(c))) continue;
     std::size_t at = used;

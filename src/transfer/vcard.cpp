@@ -110,15 +110,21 @@ struct Property {
   std::string_view value;  // raw, still escaped
   // The only parameters the reading looks at (names in any case).
   Param type, encoding, charset;
-  // Whether TYPE lists `t` (upper case), in any case; without copying.
-  bool Type(std::string_view t) const {
+  // Calls `each(value)` for the values TYPE lists, without copying, until
+  // one answers true; true then.
+  template <class Each>
+  bool AnyType(Each each) const {
     std::string_view types = type.value;
     while (!types.empty()) {
       const std::size_t comma = std::min(types.find(','), types.size());
-      if (EqualsUpper(types.substr(0, comma), t)) return true;
+      if (each(types.substr(0, comma))) return true;
       types.remove_prefix(std::min(comma + 1, types.size()));
     }
     return false;
+  }
+  // Whether TYPE lists `t` (upper case), in any case.
+  bool Type(std::string_view t) const {
+    return AnyType([t](std::string_view value) { return EqualsUpper(value, t); });
   }
   bool QuotedPrintable() const { return encoding.given && ContainsUpper(encoding.value, "QUOTED-PRINTABLE"); }
 };
@@ -373,13 +379,11 @@ unsigned PhoneTypes(const Property& p) {
                 {"WORK", kWorkType},  {"HOME", kHomeType},   {"PAGER", kPagerType},       {"TEXT", kOtherPhoneType},
                 {"VIDEO", kOtherPhoneType}, {"MAIN", kOtherPhoneType}};
   unsigned bits = 0;
-  std::string_view types = p.type.value;
-  while (!types.empty()) {
-    const std::size_t comma = std::min(types.find(','), types.size());
+  p.AnyType([&](std::string_view value) {
     for (const auto& kind : kKinds)
-      if (EqualsUpper(types.substr(0, comma), kind.name)) bits |= kind.bit;
-    types.remove_prefix(std::min(comma + 1, types.size()));
-  }
+      if (EqualsUpper(value, kind.name)) bits |= kind.bit;
+    return false;  // (every value)
+  });
   return bits;
 }
 
@@ -682,10 +686,7 @@ VCardResult ReadVCards(Book& book, const Windows& next, bool converted, bool mer
     }
   }
   if (started) handle(current, mark);
-  // Sorting the new cards once costs far less than a descent each.
-  book.store.InsertPlainAll(made);
-  if (added)
-    for (CardRef c : made) added(c);
+  InsertNewCards(book, made, added);
   if (stop) return result;
   if (!any) result.error = "This is not a vCard file: it holds no BEGIN:VCARD.";
   else if (in_card) result.error = "The file ends inside a vCard; that card was left out.";
@@ -902,7 +903,7 @@ void ExportVCards(const Book& book, ByteSink& sink, int* count) {
   int cards = 0;
   const std::vector<CardRef>& list = store.List();
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i + CardStore::kPrefetchAhead < list.size()) store.Prefetch(list[i + CardStore::kPrefetchAhead]);
+    store.PrefetchAhead(list, i);
     const CardRef c = list[i];
     if (!IsVisible(store.Card(c))) continue;
     ++cards;
