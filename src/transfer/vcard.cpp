@@ -693,6 +693,73 @@ VCardResult ReadVCards(Book& book, const Windows& next, bool converted, bool mer
   return result;
 }
 
+// A file read a window at a time for ReadVCards: each window but the last
+// ends just after a line feed, and only the windows asked to be kept are
+// held (a deque: the windows before a new one stay put).
+class FileWindows {
+ public:
+  FileWindows(ReadingFile& file, const std::string& path, std::size_t window)
+      : file_(file), path_(path), window_(std::max<std::size_t>(window, 1)) {}
+
+  // The next window (empty at the end); the windows numbered before
+  // `keep_from` are let go.
+  std::string_view Next(std::size_t keep_from) {
+    while (!held_.empty() && held_.front().number < keep_from) held_.pop_front();
+    std::size_t size = rest_.size(), capacity = rest_.size() + window_;
+    std::unique_ptr<char[]> bytes(new char[capacity]);  // (not zeroed: only what is read is looked at)
+    std::memcpy(bytes.get(), rest_.data(), rest_.size());
+    rest_.clear();
+    while (!ended_) {
+      if (capacity - size < window_) {  // a line longer than the window so far
+        capacity = 2 * capacity + window_;
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        std::memcpy(bigger.get(), bytes.get(), size);
+        bytes = std::move(bigger);
+      }
+      const std::size_t old = size;
+      const long got = file_.Read(bytes.get() + old, window_);
+      if (got < 0) error_ = path_ + ": " + std::strerror(errno);
+      if (got <= 0) {
+        ended_ = true;
+        break;
+      }
+      size += static_cast<std::size_t>(got);
+      // (only the new bytes are looked through: a line longer than many
+      // windows is not searched again and again)
+      const std::size_t lf = std::string_view(bytes.get() + old, size - old).rfind('\n');
+      // The first window holds at least the four bytes that tell UTF-16.
+      if (lf != std::string_view::npos && (count_ > 0 || old + lf + 1 >= 4)) {
+        rest_.assign(bytes.get() + old + lf + 1, size - (old + lf + 1));
+        size = old + lf + 1;
+        break;
+      }
+    }
+    held_.push_back({count_++, std::move(bytes), size});
+    return {held_.back().bytes.get(), size};
+  }
+  // Whether the file was read to its end (or to a failure).
+  bool ended() const { return ended_; }
+  // How many windows were handed out.
+  std::size_t count() const { return count_; }
+  // Why the file could not be read to its end, or empty.
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Window {
+    std::size_t number;
+    std::unique_ptr<char[]> bytes;
+    std::size_t size;
+  };
+  ReadingFile& file_;
+  const std::string& path_;
+  const std::size_t window_;
+  std::deque<Window> held_;
+  std::string rest_;  // read after the last line feed of the last window
+  std::size_t count_ = 0;
+  bool ended_ = false;
+  std::string error_;
+};
+
 }  // namespace
 
 
@@ -713,64 +780,20 @@ VCardResult ImportVCards(Book& book, std::string_view input, bool merge, const s
 VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge, const std::function<void(CardRef)>& added,
                             std::size_t window) {
   VCardResult r;
-  std::string error;
-  std::optional<ReadingFile> file = ReadingFile::Open(path, nullptr, &error);
+  std::string open_error;
+  std::optional<ReadingFile> file = ReadingFile::Open(path, nullptr, &open_error);
   if (!file) {
-    r.error = "The file could not be read: " + error;
+    r.error = "The file could not be read: " + open_error;
     return r;
   }
-  // Only the windows that the card being read reaches into are held.
-  window = std::max<std::size_t>(window, 1);
-  struct Window {
-    std::size_t number;
-    std::unique_ptr<char[]> bytes;  // (not zeroed: only what is read is looked at)
-    std::size_t size;
-  };
-  std::deque<Window> held;  // (a deque: the windows before a new one stay put)
-  std::string rest;         // read after the last line feed of the last window
-  std::size_t number = 0;
-  bool ended = false;
-  auto next = [&](std::size_t keep_from) {
-    while (!held.empty() && held.front().number < keep_from) held.pop_front();
-    std::unique_ptr<char[]> bytes(new char[rest.size() + window]);
-    std::size_t size = rest.size(), capacity = rest.size() + window;
-    std::memcpy(bytes.get(), rest.data(), rest.size());
-    rest.clear();
-    while (!ended) {
-      if (capacity - size < window) {  // a line longer than the window so far
-        capacity = 2 * capacity + window;
-        std::unique_ptr<char[]> bigger(new char[capacity]);
-        std::memcpy(bigger.get(), bytes.get(), size);
-        bytes = std::move(bigger);
-      }
-      const std::size_t old = size;
-      const long got = file->Read(bytes.get() + old, window);
-      if (got < 0) error = path + ": " + std::strerror(errno);
-      if (got <= 0) {
-        ended = true;
-        break;
-      }
-      size += static_cast<std::size_t>(got);
-      // (only the new bytes are looked through: a line longer than many
-      // windows is not searched again and again)
-      const std::size_t lf = std::string_view(bytes.get() + old, size - old).rfind('\n');
-      // The first window holds at least the four bytes that tell UTF-16.
-      if (lf != std::string_view::npos && (number > 0 || old + lf + 1 >= 4)) {
-        rest.assign(bytes.get() + old + lf + 1, size - (old + lf + 1));
-        size = old + lf + 1;
-        break;
-      }
-    }
-    held.push_back({number++, std::move(bytes), size});
-    return std::string_view(held.back().bytes.get(), size);
-  };
+  FileWindows windows(*file, path, window);
   // A file in UTF-16 is read whole and made UTF-8 first.
-  const std::string_view first = next(0);
+  const std::string_view first = windows.Next(0);
   if (LooksLikeUtf16(first)) {
     std::string whole(first);
-    while (!ended) whole.append(next(number));
-    if (!error.empty()) {
-      r.error = "The file could not be read: " + error;
+    while (!windows.ended()) whole.append(windows.Next(windows.count()));
+    if (!windows.error().empty()) {
+      r.error = "The file could not be read: " + windows.error();
       return r;
     }
     return ImportVCards(book, whole, merge, added);
@@ -779,11 +802,12 @@ VCardResult ImportVCardFile(Book& book, const std::string& path, bool merge, con
   r = ReadVCards(
       book,
       [&](std::size_t keep_from) {
-        if (first_given) return next(keep_from);
+        if (first_given) return windows.Next(keep_from);
         first_given = true;
         return first;
       },
       false, merge, added);
+  const std::string& error = windows.error();
   if (!error.empty())
     r.error = r.cards == 0 && r.skipped == 0
                   ? "The file could not be read: " + error
